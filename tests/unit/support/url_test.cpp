@@ -439,5 +439,49 @@ TEST(UrlParse, ArbitraryBytesGiveAUrlOrAnErrorAndRoundTrip) {
   }
 }
 
+struct SetHostCase {
+  std::string url;
+  std::string value;
+  std::string href;   // the URL afterwards
+  std::string error;  // "" when the setter succeeds
+};
+
+TEST(UrlSetHost, ParsesTheHostLikeTheParserAndKeepsTheRest) {
+  const SetHostCase cases[] = {
+      {"https://u:p@a.de:8443/x?q#f", "B\xC3\xBC\x63her.de",
+       "https://u:p@xn--bcher-kva.de:8443/x?q#f", ""},
+      {"http://a/x", "b:81", "http://b:81/x", ""},
+      {"http://a:81/x", "b:80", "http://b/x", ""},
+      {"http://a:81/x", "b:", "http://b:81/x", ""},
+      {"http://a/x", "b:8x", "http://b:8/x", ""},
+      {"http://a/x", "[::1]:9/ignored", "http://[::1]:9/x", ""},
+      {"http://a/x", "0x7f.1", "http://127.0.0.1/x", ""},
+      {"foo:/.//x", "h", "foo://h//x", ""},
+      {"foo://a/x", "", "foo:///x", ""},
+      {"foo://u@a/x", "", "foo://u@a/x", ""},
+      {"file://a/x", "localhost", "file:///x", ""},
+      {"file://a/x", "", "file:///x", ""},
+      {"http://a/x", "b:65536", "http://b/x", "invalid port number"},
+      {"http://a/x", "", "http://a/x", "empty host"},
+      {"http://a/x", ":80", "http://a/x", "empty host"},
+      {"http://a/x", "b c", "http://a/x", "invalid domain character"},
+      {"http://a/x", "1.2.3.4.5", "http://a/x", "invalid IPv4 address"},
+      {"http://a/x", "[::1", "http://a/x", "invalid IPv6 address"},
+      {"http://a/x", "xn--a", "http://a/x", "invalid international domain name"},
+      {"file://a/x", "b:1", "file://a/x", "invalid domain character"},
+      {"data:text/plain,x", "h", "data:text/plain,x",
+       "a cannot-be-a-base URL doesn\u2019t have a host to set"},
+      {"mailto:a@b", "h", "mailto:a@b", "a cannot-be-a-base URL doesn\u2019t have a host to set"},
+  };
+  for (const auto& c : cases) {
+    auto url = parse(c.url);
+    ASSERT_TRUE(url.ok()) << c.url;
+    const auto status = url->set_host(c.value);
+    EXPECT_EQ(status.ok() ? "" : status.error().message, c.error) << c.url << " <- " << c.value;
+    EXPECT_EQ(url->href(), c.href) << c.url << " <- " << c.value;
+    EXPECT_EQ(parse(url->href())->href(), url->href());
+  }
+}
+
 }  // namespace
 }  // namespace tarmel::url
