@@ -27,17 +27,6 @@ ApplicationConfig application_config() {
   return app;
 }
 
-// The address must be an absolute http URL on a loopback host.
-Result<std::string> checked_dev_server_url(std::string_view text) {
-  constexpr std::string_view prefixes[] = {"http://localhost:", "http://localhost/",
-                                           "http://127.0.0.1:", "http://127.0.0.1/"};
-  for (std::string_view prefix : prefixes) {
-    if (text.substr(0, prefix.size()) == prefix) return std::string(text);
-  }
-  return Error{"the development server address \"" + std::string(text) +
-               "\" is not an http URL on a loopback host"};
-}
-
 PackagingConfig packaging_config() {
   return {
       .enabled = true,
@@ -51,8 +40,11 @@ PackagingConfig packaging_config() {
 }  // namespace
 
 Result<ShellConfig> build_shell_config() {
-  auto dev_server_url = checked_dev_server_url(DEV_SERVER_URL);
-  if (!dev_server_url) return dev_server_url.error();
+  auto dev_server_url = url::parse(DEV_SERVER_URL);
+  if (!dev_server_url) {
+    return Error{"the development server address \"" + std::string(DEV_SERVER_URL) +
+                 "\" does not parse: " + dev_server_url.error().message};
+  }
 
   ShellConfig config;
   config.identity = identity_config();

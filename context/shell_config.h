@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/result.h"
+#include "support/url/url.h"
 
 namespace tarmel {
 
@@ -44,7 +45,7 @@ struct ApplicationConfig {
 };
 
 struct BuildConfig {
-  std::string dev_server_url;
+  url::Url dev_server_url;   // used only by development runs of the build tool
   std::string frontend_dir;  // relative to the configuration's folder
 };
 

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,9 +28,13 @@ struct PackedFile {
   std::vector<std::uint8_t> compressed;
 };
 
-std::vector<std::uint8_t> read_file(const fs::path& path) {
+std::optional<std::vector<std::uint8_t>> read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in) return std::nullopt;
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return bytes;
 }
 
 bool compress(const std::vector<std::uint8_t>& data, std::vector<std::uint8_t>& out) {
@@ -116,7 +121,12 @@ int main(int argc, char** argv) {
        it.increment(error)) {
     if (!it->is_regular_file()) continue;
     PackedFile file{"/" + it->path().lexically_relative(root).generic_string(), {}};
-    if (!compress(read_file(it->path()), file.compressed)) {
+    const auto content = read_file(it->path());
+    if (!content) {
+      std::cerr << "asset_packer: cannot read " << it->path() << "\n";
+      return 1;
+    }
+    if (!compress(*content, file.compressed)) {
       std::cerr << "asset_packer: cannot compress " << it->path() << "\n";
       return 1;
     }

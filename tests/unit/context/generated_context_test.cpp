@@ -45,7 +45,8 @@ TEST_F(GeneratedContextTest, ApplicationSettingsLeavePagesUnrestrictedButWithout
 }
 
 TEST_F(GeneratedContextTest, BuildAndPackagingSettings) {
-  EXPECT_EQ(config().build.dev_server_url, "http://localhost:3000/erp");
+  EXPECT_EQ(config().build.dev_server_url.href(), "http://localhost:3000/erp");
+  EXPECT_EQ(config().build.dev_server_url.origin(), "http://localhost:3000");
   EXPECT_EQ(config().build.frontend_dir, "../frontend");
   EXPECT_TRUE(config().packaging.enabled);
   EXPECT_EQ(
