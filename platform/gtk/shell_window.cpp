@@ -36,7 +36,8 @@ ShellWindow::ShellWindow(const WindowDescription& description, WebKitWebView* we
   gtk_window_set_title(window, description.title.c_str());
   gtk_window_set_decorated(window, description.decorations);
   gtk_window_set_default_size(window, description.inner_size.width, description.inner_size.height);
-  if (description.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  centered_ = description.centered;
+  if (centered_) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   if (icon) {
     if (GdkPixbuf* pixbuf = pixbuf_from_icon(*icon)) {
       gtk_window_set_icon(window, pixbuf);
@@ -81,6 +82,20 @@ void ShellWindow::attach_menu_bar(GtkWidget* bar, GtkAccelGroup* accel_group) {
   int height = 0;
   gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
   gtk_window_resize(GTK_WINDOW(window_), width, height + natural);
+  if (centered_) center_on_monitor(width, height + natural);
+}
+
+// Places a window of this (logical) size in the middle of its monitor's work area.
+void ShellWindow::center_on_monitor(int width, int height) {
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  GdkMonitor* monitor = nullptr;
+  if (GdkWindow* gdk = gdk_window()) monitor = gdk_display_get_monitor_at_window(display, gdk);
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) return;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  gtk_window_move(GTK_WINDOW(window_), area.x + (area.width - width) / 2,
+                  area.y + (area.height - height) / 2);
 }
 
 void ShellWindow::show() {

@@ -26,7 +26,8 @@ class ShellWindow {
 
   bool has_menu_bar() const { return menu_bar_ != nullptr; }
   // Puts `bar` above the web view and grows the window by the bar's height, so the web
-  // view area keeps its size. `accel_group` makes the bar's accelerators work here.
+  // view area keeps its size; a centred window is centred again. `accel_group` makes the bar's
+  // accelerators work here.
   void attach_menu_bar(GtkWidget* bar, GtkAccelGroup* accel_group);
 
   void show();
@@ -47,6 +48,7 @@ class ShellWindow {
 
  private:
   static void on_destroy_signal(GtkWidget*, gpointer self);
+  void center_on_monitor(int width, int height);
 
   GtkWidget* window_ = nullptr;
   GtkWidget* box_ = nullptr;
@@ -54,6 +56,7 @@ class ShellWindow {
   WebKitWebView* web_view_ = nullptr;
   std::function<void()> on_destroy_;
   gulong destroy_handler_ = 0;
+  bool centered_ = false;
 };
 
 // A pixbuf of `icon`, or null when it has no pixels. The caller owns the result.

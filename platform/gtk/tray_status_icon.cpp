@@ -54,7 +54,6 @@ StatusIcon::StatusIcon(const std::string& tooltip, const std::optional<Icon>& ic
     status_icon = gtk_status_icon_new_from_icon_name(FALLBACK_ICON_NAME);
   }
   gtk_status_icon_set_tooltip_text(status_icon, tooltip.c_str());
-  gtk_status_icon_set_title(status_icon, tooltip.c_str());
   g_signal_connect(status_icon, "button-press-event", G_CALLBACK(on_button), this);
   g_signal_connect(status_icon, "button-release-event", G_CALLBACK(on_button), this);
   icon_ = G_OBJECT(status_icon);

@@ -37,6 +37,7 @@ class Desktop:
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix="tarmel-e2e-")
         self.processes = []
+        self.outputs = []
         self.request_log = os.path.join(self.dir, "requests.jsonl")
         self.data_home = os.path.join(self.dir, "data")
         try:
@@ -70,8 +71,10 @@ class Desktop:
             return s.connect_ex(("127.0.0.1", port)) == 0
 
     def _spawn(self, argv, **kwargs):
-        kwargs.setdefault("stdout", open(os.path.join(self.dir, os.path.basename(argv[0]) +
-                                                      ".out"), "a"))
+        if "stdout" not in kwargs:
+            output = open(os.path.join(self.dir, os.path.basename(argv[0]) + ".out"), "a")
+            self.outputs.append(output)
+            kwargs["stdout"] = output
         kwargs.setdefault("stderr", subprocess.STDOUT)
         process = subprocess.Popen(argv, **kwargs)
         self.processes.append(process)
@@ -133,6 +136,10 @@ class Desktop:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
+            if process.stdout:
+                process.stdout.close()
+        for output in self.outputs:
+            output.close()
         shutil.rmtree(self.dir, ignore_errors=True)
 
 

@@ -15,10 +15,17 @@ class MainWindowTest(ShellTestCase):
         self.assertEqual(first["user_agent"], USER_AGENT)
         self.assertEqual(load["userAgent"], USER_AGENT)
 
-    def test_web_view_area_opens_at_1440x900_and_stops_at_1024x700(self):
+    def test_web_view_area_opens_centred_at_1440x900_and_stops_at_1024x700(self):
         shell = self.start_shell()
         load = self.desktop.wait_for_probe("load", path="/erp/login")
         self.assertEqual((load["innerWidth"], load["innerHeight"]), (1440, 900))
+        info = dict(line.strip().split(": ", 1) for line in self.desktop.x(
+            "xwininfo", "-id", shell.window()).splitlines() if ": " in line)
+        centre = (int(info["Absolute upper-left X"]) + int(info["Width"]) // 2,
+                  int(info["Absolute upper-left Y"]) + int(info["Height"]) // 2)
+        # The screen is 1920 x 1200; the frame's title bar shifts the client area a little.
+        self.assertLessEqual(abs(centre[0] - 960), 25)
+        self.assertLessEqual(abs(centre[1] - 600), 25)
         self.desktop.x("xdotool", "windowsize", shell.window(), "600", "400")
         resized = self.desktop.wait_for_probe("resize")
         self.assertEqual((resized["innerWidth"], resized["innerHeight"]), (1024, 700))
