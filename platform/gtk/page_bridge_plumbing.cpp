@@ -143,8 +143,10 @@ struct MessageRoute {
   WebKitWebView* web_view;
 };
 
-void on_script_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+// With the 4.1 API the signal carries a WebKitJavascriptResult that wraps the posted value.
+void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   const auto* route = static_cast<const MessageRoute*>(data);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;
   char* text = jsc_value_to_string(value);
   const char* uri = webkit_web_view_get_uri(route->web_view);
