@@ -10,6 +10,7 @@ PACKAGES=(
   libbrotli-dev nlohmann-json3-dev libidn2-dev libcairo2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus dbus-x11 xdotool imagemagick
+  libicu-dev libjavascriptcoregtk-4.1-dev
 )
 
 missing=()
