@@ -38,18 +38,24 @@ class Url {
   friend bool operator==(const Url& a, const Url& b) { return a.href_ == b.href_; }
 
  private:
-  friend Result<Url> parse(std::string_view, const Url*);
+  friend class UrlBuilder;
+  std::string_view path_view() const;  // the path as serialised, without "/." before it
+  std::string_view slice(std::uint32_t begin, std::uint32_t end) const;
+  std::uint32_t path_end() const;
   // The serialised URL and the offsets of its components; the parser fills these in.
+  // With an authority, href_ reads scheme ":" "//" username [":" password] "@" host
+  // [":" port] path; without one, scheme ":" ["/."] path. Query and fragment follow.
   std::string href_;
-  std::uint32_t scheme_end_ = 0;  // index of ":" after the scheme
-  std::uint32_t username_end_ = 0;
-  std::uint32_t host_start_ = 0;
-  std::uint32_t host_end_ = 0;
-  std::optional<std::uint16_t> port_;
+  std::uint32_t scheme_end_ = 0;    // index of ":" after the scheme
+  std::uint32_t username_end_ = 0;  // end of the username; host_start_ when no credentials
+  std::uint32_t host_start_ = 0;    // first index of the host
+  std::uint32_t host_end_ = 0;      // end of the host
   std::uint32_t pathname_start_ = 0;
-  std::optional<std::uint32_t> search_start_;
-  std::optional<std::uint32_t> hash_start_;
-  bool has_authority_ = false;
+  std::optional<std::uint16_t> port_;          // absent when none or the scheme's default
+  std::optional<std::uint32_t> search_start_;  // index of "?"
+  std::optional<std::uint32_t> hash_start_;    // index of "#"
+  std::uint8_t scheme_kind_ = 0;               // SchemeKind
+  bool has_authority_ = false;                 // the host is not null
   bool opaque_path_ = false;
 };
 
