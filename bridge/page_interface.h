@@ -34,3 +34,16 @@ inline constexpr std::string_view LISTENERS_FUNCTION =
     "__internal_unstable_listeners_function_id__";
 
 }  // namespace tarmel::bridge
+
+namespace tarmel::bridge {
+
+// Member of the bridge object that holds the frozen pattern descriptor.
+inline constexpr std::string_view PATTERN_PROPERTY = "__TARMEL_PATTERN__";
+// Global object with `unregisterListener`, used by page-side event code.
+inline constexpr std::string_view EVENT_SUPPORT_OBJECT = "__TARMEL_EVENT_PLUGIN_INTERNALS__";
+// A payload object with a function under this name is sent as that function's result.
+inline constexpr std::string_view SERIALIZE_HOOK = "__TARMEL_TO_IPC_KEY__";
+// Elements with this attribute (and a value other than "false") drag the window.
+inline constexpr std::string_view DRAG_REGION_ATTRIBUTE = "data-tarmel-drag-region";
+
+}  // namespace tarmel::bridge
