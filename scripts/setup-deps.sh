@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config clang-format
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libglib2.0-dev
-  libbrotli-dev nlohmann-json3-dev libidn2-dev libcairo2-dev
+  libbrotli-dev nlohmann-json3-dev libidn2-dev libcairo2-dev libpng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus dbus-x11 xdotool imagemagick
   libicu-dev libjavascriptcoregtk-4.1-dev

@@ -13,6 +13,8 @@ constexpr std::string_view DOT_VARIANTS[] = {"\xE3\x80\x82", "\xEF\xBC\x8E", "\x
 // Length of the label separator at domain[i], or 0 when there is none.
 std::size_t separator_length(std::string_view domain, std::size_t i) {
   if (domain[i] == '.') return 1;
+  const auto lead = static_cast<unsigned char>(domain[i]);
+  if (lead != 0xE3 && lead != 0xEF) return 0;
   for (std::string_view dot : DOT_VARIANTS) {
     if (domain.substr(i, dot.size()) == dot) return dot.size();
   }

@@ -369,9 +369,10 @@ class UrlBuilder {
   Status opaque_path(std::string_view rest) {
     no_host();
     url_.opaque_path_ = true;
-    const std::size_t end = rest.find_first_of("?#");
+    std::size_t end = 0;
+    while (end < rest.size() && rest[end] != '?' && rest[end] != '#') ++end;
     append_percent_encoded(href(), rest.substr(0, end), EncodeSet::C0Control);
-    if (end == std::string_view::npos) return success();
+    if (end == rest.size()) return success();
     if (rest[end] == '?') return query(rest.substr(end + 1));
     return fragment(rest.substr(end + 1));
   }
@@ -458,8 +459,14 @@ Result<Url> parse(std::string_view input, const Url* base) {
   while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
   while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
 
+  bool has_tab_or_newline = false;
+  bool is_ascii = true;
+  for (char c : input) {
+    has_tab_or_newline = has_tab_or_newline || is_tab_or_newline(c);
+    is_ascii = is_ascii && static_cast<unsigned char>(c) < 0x80;
+  }
   std::string without_tabs;
-  if (input.find_first_of("\t\n\r") != std::string_view::npos) {
+  if (has_tab_or_newline) {
     without_tabs.reserve(input.size());
     for (char c : input) {
       if (!is_tab_or_newline(c)) without_tabs.push_back(c);
@@ -467,7 +474,7 @@ Result<Url> parse(std::string_view input, const Url* base) {
     input = without_tabs;
   }
   std::string well_formed;
-  if (!is_valid_utf8(input)) {
+  if (!is_ascii && !is_valid_utf8(input)) {
     well_formed = utf8_decode_lossy(input);
     input = well_formed;
   }

@@ -35,6 +35,11 @@ class Url {
   bool has_opaque_path() const;
   bool is_special() const;
 
+  // Sets the host, and the port when `value` carries one after ":" (the URL API's host
+  // setter). A URL with an opaque path has no host to set. As in the API, a host that parses
+  // is kept even when the port after it does not; the port's error is returned then.
+  Result<void> set_host(std::string_view value);
+
   friend bool operator==(const Url& a, const Url& b) { return a.href_ == b.href_; }
 
  private:
