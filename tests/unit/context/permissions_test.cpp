@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "context/build_settings.h"
+#include "context/generated_context.h"
 #include "context/permissions/permission_authority.h"
 #include "context/permissions/resolved_permissions.h"
 #include "context/permissions/url_pattern.h"
@@ -109,6 +110,13 @@ TEST(ResolvedPermissions, GrantsExactlyTheListedPluginCommandsToLocalContentInMa
   EXPECT_EQ(plugin_names, GRANTED_PLUGIN_COMMANDS);
   EXPECT_TRUE(p.denied.empty());
   EXPECT_TRUE(p.command_scopes.empty());
+}
+
+TEST(ResolvedPermissions, GeneratedContextCarriesTheCompiledSet) {
+  auto context = build_generated_context();
+  ASSERT_TRUE(context.ok()) << context.error().message;
+  EXPECT_EQ(context->permissions.allowed.size(), GRANTED_PLUGIN_COMMANDS.size() + 1);
+  EXPECT_TRUE(context->permissions.has_app_manifest);
 }
 
 TEST(ResolvedPermissions, OpenerGlobalScopeAllowsFourUrlKinds) {
