@@ -33,8 +33,8 @@ constexpr std::string_view TEMPLATE_SUFFIX = "__";
 using TemplateValues = std::map<std::string, std::string, std::less<>>;
 
 std::string literal(std::string_view text) {
-  return nlohmann::json(std::string(text)).dump(-1, ' ', false,
-                                                nlohmann::json::error_handler_t::replace);
+  return nlohmann::json(std::string(text))
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // Every value is placed into the scripts as a JSON literal, so no label or name can change
