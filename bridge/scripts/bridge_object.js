@@ -1,5 +1,5 @@
 // Defines the shell flag and, unless a previous script of this document already did, the
-// bridge object. Values named __TEMPLATE_...__ are filled in as JSON literals by the shell.
+// bridge object. Each placeholder is filled in with a JSON literal by the shell.
 Object.defineProperty(window, __TEMPLATE_shell_flag__, { value: true });
 
 if (!window[__TEMPLATE_bridge_object__]) {

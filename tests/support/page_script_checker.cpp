@@ -92,4 +92,55 @@ PageScriptRun run_page_script(std::string_view script, std::string_view invoke_r
   return run;
 }
 
+namespace {
+
+constexpr std::string_view STUB_DOCUMENT = R"(
+var window = globalThis;
+var __fetches = [];
+var __warnings = [];
+globalThis.console = { warn: function () { __warnings.push(Array.from(arguments).join(' ')); },
+                       error: function () {} };
+globalThis.document = { readyState: 'complete', addEventListener: function () {} };
+globalThis.addEventListener = function () {};
+globalThis.crypto = { getRandomValues: function (a) {
+  for (var i = 0; i < a.length; i++) a[i] = Math.floor(Math.random() * 4294967296);
+  return a; } };
+globalThis.Headers = function (init) {
+  var values = {};
+  Object.keys(init || {}).forEach(function (k) { values[k.toLowerCase()] = String(init[k]); });
+  this.set = function (k, v) { values[k.toLowerCase()] = String(v); };
+  this.get = function (k) { return values[k.toLowerCase()]; };
+  this.all = function () { return values; };
+};
+globalThis.fetch = function (url, init) {
+  __fetches.push({ url: url, method: init.method, headers: init.headers.all(),
+                   body: typeof init.body === 'string' ? init.body
+                                                       : Array.from(new Uint8Array(init.body.buffer || init.body)) });
+  return new Promise(function () {});
+};
+)";
+
+}  // namespace
+
+nlohmann::json run_in_stub_document(const std::vector<std::string>& scripts,
+                                    std::string_view expression) {
+  JSCContext* context = jsc_context_new();
+  std::vector<std::string> sources{std::string(STUB_DOCUMENT)};
+  sources.insert(sources.end(), scripts.begin(), scripts.end());
+  for (const std::string& source : sources) {
+    g_object_unref(
+        jsc_context_evaluate(context, source.c_str(), static_cast<gssize>(source.size())));
+    if (auto e = exception_text(context); !e.empty()) {
+      g_object_unref(context);
+      return {{"error", e}};
+    }
+  }
+  const std::string text =
+      evaluate_to_string(context, "JSON.stringify(" + std::string(expression) + ")");
+  auto e = exception_text(context);
+  g_object_unref(context);
+  if (!e.empty()) return {{"error", e}};
+  return nlohmann::json::parse(text);
+}
+
 }  // namespace tarmel::testing

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarmel::testing {
 
@@ -25,5 +26,12 @@ struct PageScriptRun {
 
 // `invoke_result` is the JSON text that the stub invoke resolves with.
 PageScriptRun run_page_script(std::string_view script, std::string_view invoke_result = "null");
+
+// Runs `scripts` in order in a fresh context that stands in for a document (window, document,
+// crypto, Headers, and a fetch that records its calls in `__fetches` and never settles), then
+// evaluates `expression` and returns JSON.stringify of its value. A syntax error or exception
+// comes back as {"error": "<text>"}.
+nlohmann::json run_in_stub_document(const std::vector<std::string>& scripts,
+                                    std::string_view expression);
 
 }  // namespace tarmel::testing

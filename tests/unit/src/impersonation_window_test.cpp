@@ -1,0 +1,150 @@
+// The shell's own command, driven with a recording window shell.
+#include "src/impersonation_window.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "src/main_window.h"
+#include "tests/support/recording_window_shell.h"
+
+namespace tarmel {
+namespace {
+
+constexpr char COMMAND[] = "open_impersonation_window";
+
+struct Call {
+  explicit Call(testing::RecordingWindowShell& s) : shell(s) {}
+
+  testing::RecordingWindowShell& shell;
+  std::optional<bridge::InvokeAnswer> answer;
+  int answers = 0;
+
+  void invoke(const bridge::InvokeBody& body) {
+    bridge::Arguments args(COMMAND, body);
+    const bridge::CallContext caller{{"main", "main"}, COMMAND, CallerOrigin::local(), {}, {}};
+    open_impersonation_window(shell)(caller, args, [this](bridge::InvokeAnswer a) {
+      answer = std::move(a);
+      ++answers;
+    });
+  }
+  std::string failure() const {
+    if (!answer || !answer->is_failure()) return "<no failure>";
+    return nlohmann::json::parse(answer->json).get<std::string>();
+  }
+  bool answered_null() const {
+    return answer && answer->kind == bridge::InvokeAnswer::Kind::Json && answer->json == "null";
+  }
+};
+
+nlohmann::json arguments(const std::string& url, const std::string& label,
+                         const std::string& title) {
+  return {{"url", url}, {"label", label}, {"title", title}};
+}
+
+std::string missing(const std::string& key) {
+  return "invalid args `" + key + "` for command `" + COMMAND + "`: command " + COMMAND +
+         " missing required key " + key;
+}
+
+TEST(ImpersonationWindow, ArgumentsAreReadInOrderAndTheFirstFaultAnswers) {
+  struct Case {
+    const char* name;
+    bridge::InvokeBody body;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"nothing", nlohmann::json::object(), missing("url")},
+      {"no title", nlohmann::json{{"url", "https://x.de"}, {"label", "imp"}}, missing("title")},
+      {"no label and no title", nlohmann::json{{"url", "https://x.de"}}, missing("label")},
+      {"url not text", nlohmann::json{{"url", 7}, {"label", "imp"}, {"title", "T"}},
+       "invalid args `url` for command `open_impersonation_window`: invalid type: number, "
+       "expected a string"},
+      {"bytes", bridge::Bytes{1, 2},
+       "invalid args `url` for command `open_impersonation_window`: command "
+       "open_impersonation_window expected a value for key url but the IPC call used a bytes "
+       "payload"},
+      {"relative address", arguments("/erp/login", "imp", "T"), "relative URL without a base"},
+      {"bad port", arguments("https://x.de:99999/", "imp", "T"), "invalid port number"},
+  };
+  for (const Case& c : cases) {
+    testing::RecordingWindowShell shell;
+    Call call{shell};
+    call.invoke(c.body);
+    EXPECT_EQ(call.failure(), c.failure) << c.name;
+    EXPECT_EQ(call.answers, 1) << c.name;
+    EXPECT_TRUE(shell.windows.empty()) << c.name;
+  }
+}
+
+TEST(ImpersonationWindow, OpensAPrivateWindowLikeTheMainWindow) {
+  testing::RecordingWindowShell shell;
+  Call call{shell};
+  call.invoke(arguments("https://erp.example.de/erp/login?x=1", "imp-1", "Zweite Anmeldung"));
+  ASSERT_TRUE(call.answered_null()) << call.failure();
+  ASSERT_EQ(shell.windows.count("imp-1"), 1u);
+  const auto& window = shell.windows.at("imp-1").description;
+  EXPECT_EQ(window.url, "https://erp.example.de/erp/login?x=1");
+  EXPECT_EQ(window.title, "Zweite Anmeldung");
+  EXPECT_EQ(window.user_agent, DESKTOP_USER_AGENT);
+  EXPECT_EQ(window.inner_size.width, WINDOW_INNER_SIZE.width);
+  EXPECT_EQ(window.inner_size.height, WINDOW_INNER_SIZE.height);
+  EXPECT_EQ(window.min_inner_size.width, WINDOW_MIN_INNER_SIZE.width);
+  EXPECT_EQ(window.min_inner_size.height, WINDOW_MIN_INNER_SIZE.height);
+  EXPECT_TRUE(window.decorations);
+  EXPECT_TRUE(window.centered);
+  EXPECT_TRUE(window.private_browsing);
+}
+
+TEST(ImpersonationWindow, ReplacesAWindowWithTheSameLabelOnceItHasGone) {
+  testing::RecordingWindowShell shell;
+  Call first{shell};
+  first.invoke(arguments("https://a.de/", "imp", "Erste"));
+  ASSERT_TRUE(first.answered_null());
+
+  Call second{shell};
+  second.invoke(arguments("https://b.de/", "imp", "Zweite"));
+  // The old window is asked to close; nothing is created and nothing answered until it is gone.
+  EXPECT_EQ(shell.calls.back(), "close_window imp");
+  EXPECT_EQ(second.answers, 0);
+  EXPECT_EQ(shell.windows.at("imp").description.title, "Erste");
+
+  shell.finish_closes();
+  ASSERT_TRUE(second.answered_null()) << second.failure();
+  EXPECT_EQ(second.answers, 1);
+  EXPECT_EQ(shell.windows.at("imp").description.title, "Zweite");
+  EXPECT_EQ(shell.windows.at("imp").description.url, "https://b.de/");
+}
+
+TEST(ImpersonationWindow, ABadAddressStillClosesTheWindowThatHeldTheLabel) {
+  testing::RecordingWindowShell shell;
+  Call first{shell};
+  first.invoke(arguments("https://a.de/", "imp", "Erste"));
+  Call second{shell};
+  second.invoke(arguments("nicht eine adresse", "imp", "Zweite"));
+  EXPECT_EQ(second.failure(), "relative URL without a base");
+  shell.finish_closes();
+  EXPECT_FALSE(shell.has_window("imp"));
+  EXPECT_EQ(second.answers, 1);
+}
+
+TEST(ImpersonationWindow, TheWindowShellsRefusalIsTheAnswer) {
+  testing::RecordingWindowShell shell;
+  shell.failures["create_window"] = "a webview with label `imp` already exists";
+  Call call{shell};
+  call.invoke(arguments("https://a.de/", "imp", "T"));
+  EXPECT_EQ(call.failure(), "a webview with label `imp` already exists");
+
+  // A close that cannot be requested leaves the label taken: the creation answers at once.
+  testing::RecordingWindowShell taken;
+  Call open{taken};
+  open.invoke(arguments("https://a.de/", "imp", "T"));
+  taken.failures["close_window"] = "cannot close";
+  Call again{taken};
+  again.invoke(arguments("https://b.de/", "imp", "T"));
+  EXPECT_EQ(again.failure(), "a window with label `imp` already exists");
+}
+
+}  // namespace
+}  // namespace tarmel
