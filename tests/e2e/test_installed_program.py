@@ -61,6 +61,9 @@ class InstalledProgramTest(ShellTestCase):
         self.tray_item()
         self.assertEqual(self.item_property("IconName"), self.launcher["Icon"])
 
+    @unittest.skipIf(any(os.path.exists(f"{prefix}/share/icons/hicolor/16x16/apps/de.tarmel.erp.png")
+                         for prefix in ("/usr", "/usr/local")),
+                     "the program's icons are installed on this machine")
     def test_without_installed_icons_the_tray_offers_its_built_in_pixels(self):
         self.desktop.data_dir = os.path.join(self.prefix, "nothing-installed")
         self.start_watcher()
