@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/gtk/desktop_identity.h"
 #include "platform/gtk/gtk_window_shell.h"
 
 namespace tarmel::platform {
@@ -44,9 +45,11 @@ class GtkApplicationObject : public Application {
 
 Result<std::unique_ptr<Application>> build_application(ApplicationBuilder builder,
                                                        ApplicationSettings settings) {
+  gtk::name_program(settings.identifier);
   if (!gtk_init_check(nullptr, nullptr)) {
     return Error{"failed to initialize GTK: cannot open display"};
   }
+  gtk::adopt_desktop_identity(settings.identifier, settings.window_icon);
   return std::unique_ptr<Application>(
       std::make_unique<GtkApplicationObject>(std::move(builder), std::move(settings)));
 }

@@ -22,6 +22,7 @@ class TrayEntry {
 
   std::string tooltip_;
   std::optional<Icon> icon_;
+  std::string icon_name_;  // the installed theme icon; empty when not installed
   std::function<void(const TrayEvent&)> on_event_;
   std::unique_ptr<StatusIcon> status_icon_;
   std::unique_ptr<StatusNotifierItem> notifier_item_;

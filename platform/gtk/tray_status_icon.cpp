@@ -42,12 +42,14 @@ std::optional<TrayEvent> event_of(const GdkEventButton& event) {
 
 }  // namespace
 
-StatusIcon::StatusIcon(const std::string& tooltip, const std::optional<Icon>& icon,
+StatusIcon::StatusIcon(const std::string& tooltip, const std::string& icon_name,
+                       const std::optional<Icon>& icon,
                        std::function<void(const TrayEvent&)> on_event)
     : on_event_(std::move(on_event)) {
   GtkStatusIcon* status_icon = nullptr;
-  GdkPixbuf* pixbuf = icon ? pixbuf_from_icon(*icon) : nullptr;
-  if (pixbuf) {
+  if (!icon_name.empty()) {
+    status_icon = gtk_status_icon_new_from_icon_name(icon_name.c_str());
+  } else if (GdkPixbuf* pixbuf = icon ? pixbuf_from_icon(*icon) : nullptr) {
     status_icon = gtk_status_icon_new_from_pixbuf(pixbuf);
     g_object_unref(pixbuf);
   } else {

@@ -14,8 +14,9 @@ namespace tarmel::platform::gtk {
 
 class StatusIcon {
  public:
-  StatusIcon(const std::string& tooltip, const std::optional<Icon>& icon,
-             std::function<void(const TrayEvent&)> on_event);
+  // Shows the theme icon `icon_name` when it is not empty, otherwise the pixels of `icon`.
+  StatusIcon(const std::string& tooltip, const std::string& icon_name,
+             const std::optional<Icon>& icon, std::function<void(const TrayEvent&)> on_event);
   ~StatusIcon();
   StatusIcon(const StatusIcon&) = delete;
   StatusIcon& operator=(const StatusIcon&) = delete;

@@ -67,11 +67,12 @@ std::optional<TrayEvent> event_of(const char* method) {
 }  // namespace
 
 StatusNotifierItem::StatusNotifierItem(GDBusConnection* connection, std::string id,
-                                       std::string tooltip, std::optional<Icon> icon,
-                                       Callbacks callbacks)
+                                       std::string tooltip, std::string icon_name,
+                                       std::optional<Icon> icon, Callbacks callbacks)
     : connection_(G_DBUS_CONNECTION(g_object_ref(connection))),
       id_(std::move(id)),
       tooltip_(std::move(tooltip)),
+      icon_name_(std::move(icon_name)),
       icon_(std::move(icon)),
       callbacks_(std::move(callbacks)) {
   static const GDBusInterfaceVTable vtable = {on_method_call, on_get_property, nullptr, {}};
@@ -133,13 +134,14 @@ GVariant* StatusNotifierItem::on_get_property(GDBusConnection*, const char*, con
   if (name == "Title") return g_variant_new_string(item->tooltip_.c_str());
   if (name == "Status") return g_variant_new_string("Active");
   if (name == "WindowId") return g_variant_new_int32(0);
+  if (name == "IconName") return g_variant_new_string(item->icon_name_.c_str());
   if (name == "IconPixmap") return item->icon_pixmaps();
   if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return empty_pixmaps();
   if (name == "ToolTip")
     return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), item->tooltip_.c_str(), "");
   if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
   if (name == "Menu") return g_variant_new_object_path(NO_MENU_PATH);
-  return g_variant_new_string("");  // the icon names and the theme path: none
+  return g_variant_new_string("");  // the other icon names and the theme path: none
 }
 
 void StatusNotifierItem::on_name_acquired(GDBusConnection*, const char*, gpointer self) {

@@ -21,9 +21,10 @@ class StatusNotifierItem {
     std::function<void(bool present)> watcher_presence;
   };
 
-  // Exports the item on `connection` and starts watching for a watcher.
+  // Exports the item on `connection` and starts watching for a watcher. The host shows the
+  // theme icon `icon_name` when it has one, and otherwise the pixels of `icon`.
   StatusNotifierItem(GDBusConnection* connection, std::string id, std::string tooltip,
-                     std::optional<Icon> icon, Callbacks callbacks);
+                     std::string icon_name, std::optional<Icon> icon, Callbacks callbacks);
   ~StatusNotifierItem();
   StatusNotifierItem(const StatusNotifierItem&) = delete;
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
@@ -46,6 +47,7 @@ class StatusNotifierItem {
   GDBusConnection* connection_;
   std::string id_;
   std::string tooltip_;
+  std::string icon_name_;
   std::optional<Icon> icon_;
   Callbacks callbacks_;
   std::string bus_name_;
