@@ -1,5 +1,8 @@
 #include "icons/ico_file.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace tarmel::icons {
 namespace {
 
@@ -72,6 +75,17 @@ Result<std::vector<IcoImage>> read_ico(std::span<const std::uint8_t> file) {
     }
     images.push_back({size, {file.begin() + offset, file.begin() + offset + length}});
   }
+  return images;
+}
+
+Result<std::vector<IcoImage>> read_ico_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Error{path + ": cannot be read"};
+  const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in),
+                                       std::istreambuf_iterator<char>()};
+  auto images = read_ico(file);
+  if (!images) return Error{path + ": " + images.error().message};
+  if (images->empty()) return Error{path + ": no image"};
   return images;
 }
 

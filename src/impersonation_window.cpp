@@ -30,15 +30,8 @@ Result<ImpersonationArguments> read_arguments(const bridge::Arguments& args) {
 // Looks like the main window, but browses privately.
 platform::WindowDescription impersonation_window(ImpersonationArguments args,
                                                  const url::Url& address) {
-  platform::WindowDescription window;
-  window.label = std::move(args.label);
-  window.url = address.href();
-  window.title = std::move(args.title);
-  window.user_agent = DESKTOP_USER_AGENT;
-  window.inner_size = WINDOW_INNER_SIZE;
-  window.min_inner_size = WINDOW_MIN_INNER_SIZE;
-  window.decorations = true;
-  window.centered = true;
+  platform::WindowDescription window =
+      shell_window(std::move(args.label), address.href(), std::move(args.title));
   window.private_browsing = true;
   return window;
 }

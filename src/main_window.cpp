@@ -5,6 +5,19 @@
 
 namespace tarmel {
 
+platform::WindowDescription shell_window(std::string label, std::string url, std::string title) {
+  platform::WindowDescription window;
+  window.label = std::move(label);
+  window.url = std::move(url);
+  window.title = std::move(title);
+  window.user_agent = DESKTOP_USER_AGENT;
+  window.inner_size = WINDOW_INNER_SIZE;
+  window.min_inner_size = WINDOW_MIN_INNER_SIZE;
+  window.decorations = true;
+  window.centered = true;
+  return window;
+}
+
 Result<void> create_main_window(platform::WindowShell& shell) {
 #ifdef TARMEL_TEST_REFUSE_MAIN_WINDOW
   // Only in the test build that proves a failing set-up ends the process without a window.
@@ -12,15 +25,8 @@ Result<void> create_main_window(platform::WindowShell& shell) {
 #endif
   auto start = erp_address(LOGIN_PATH);
   if (!start) return start.error();
-  platform::WindowDescription window;
-  window.label = MAIN_WINDOW_LABEL;
-  window.url = std::move(*start);
-  window.title = APP_TITLE;
-  window.user_agent = DESKTOP_USER_AGENT;
-  window.inner_size = WINDOW_INNER_SIZE;
-  window.min_inner_size = WINDOW_MIN_INNER_SIZE;
-  window.decorations = true;
-  window.centered = true;
+  platform::WindowDescription window =
+      shell_window(std::string(MAIN_WINDOW_LABEL), std::move(*start), std::string(APP_TITLE));
   return shell.create_window(window);
 }
 

@@ -1,6 +1,7 @@
 // The main window: the one window opened at start-up, on the ERP login page.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/window_shell.h"
@@ -18,6 +19,11 @@ inline constexpr std::string_view DESKTOP_USER_AGENT =
 // Sizes of the web view area in logical pixels.
 inline constexpr platform::LogicalSize WINDOW_INNER_SIZE{1440, 900};
 inline constexpr platform::LogicalSize WINDOW_MIN_INNER_SIZE{1024, 700};
+
+// A window of the shell as the main window looks: the desktop user agent, the window sizes,
+// decorations on, centred. The impersonation window differs only in what it is given here and
+// in browsing privately.
+platform::WindowDescription shell_window(std::string label, std::string url, std::string title);
 
 // Creates the window labelled "main", visible and focused, loading the ERP login page.
 Result<void> create_main_window(platform::WindowShell& shell);

@@ -53,12 +53,9 @@ int main(int argc, char** argv) {
     std::cerr << "usage: hicolor_icons <icon.ico> <theme folder> <icon name>\n";
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in),
-                                       std::istreambuf_iterator<char>()};
-  auto images = tarmel::icons::read_ico(file);
-  if (!images || images->empty()) {
-    fail(std::string(argv[1]) + ": " + (images ? "no image" : images.error().message));
+  auto images = tarmel::icons::read_ico_file(argv[1]);
+  if (!images) {
+    fail(images.error().message);
     return 1;
   }
   for (const tarmel::icons::IcoImage& image : *images) {

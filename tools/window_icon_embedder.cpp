@@ -42,13 +42,9 @@ int main(int argc, char** argv) {
     std::cerr << "usage: window_icon_embedder <icon.ico> <output .cpp>\n";
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in),
-                                       std::istreambuf_iterator<char>()};
-  auto images = tarmel::icons::read_ico(file);
-  if (!images || images->empty()) {
-    std::cerr << "window_icon_embedder: " << argv[1] << ": "
-              << (images ? "no image" : images.error().message) << "\n";
+  auto images = tarmel::icons::read_ico_file(argv[1]);
+  if (!images) {
+    std::cerr << "window_icon_embedder: " << images.error().message << "\n";
     return 1;
   }
   auto icon = tarmel::icons::decode_png(images->front().png);

@@ -31,6 +31,11 @@ function report(facts) {
 """
 
 
+# The engine's first start in a fresh profile can take long on a loaded two-core machine; a
+# wait that guards start-up gets this long before it counts as a failure.
+START_TIMEOUT = 90
+
+
 def wait_until(condition, timeout, what):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -73,9 +78,15 @@ class Desktop:
                                           capture_output=True).returncode == 0,
                    10, "the window manager")
         port = urllib.parse.urlsplit(ERP_ORIGIN).port or 80
-        self._spawn([DEV_SERVER, "--port", str(port), "--log", self.request_log,
-                     "--test-probes", "--test-script", self.page_script])
-        wait_until(lambda: self._port_open(port), 10, "the development ERP server")
+        server = self._spawn([DEV_SERVER, "--port", str(port), "--log", self.request_log,
+                              "--test-probes", "--test-script", self.page_script])
+        wait_until(lambda: os.path.exists(self.request_log) and self._port_open(port), 10,
+                   "the development ERP server")
+        # Another program on the port (a second test run on this machine) would answer the
+        # shell instead of this server, and the test would see none of its requests.
+        time.sleep(0.2)
+        if server.poll() is not None:
+            raise AssertionError(f"the development ERP server could not listen on port {port}")
 
     @staticmethod
     def _port_open(port):
@@ -211,6 +222,10 @@ class ShellTestCase(unittest.TestCase):
 
     def start_on_login_page(self):
         shell = self.start_shell()
-        self.desktop.wait_for_probe("load", path="/erp/login")
-        shell.window()
+        try:
+            self.desktop.wait_for_probe("load", path="/erp/login", timeout=START_TIMEOUT)
+            shell.window(timeout=START_TIMEOUT)
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}; the shell wrote:\n{shell.stderr_text()}\n"
+                                 f"requests: {self.desktop.requests()}") from None
         return shell
