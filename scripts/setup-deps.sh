@@ -11,6 +11,7 @@ PACKAGES=(
   libbrotli-dev nlohmann-json3-dev libidn2-dev libcairo2-dev libpng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus dbus-x11 xdotool imagemagick
+  openbox wmctrl python3-gi x11-utils
 )
 
 missing=()

@@ -30,6 +30,13 @@ class RecordingWindowShell : public platform::WindowShell {
   std::vector<std::function<void()>> pending_gone;  // close callbacks, run by finish_closes()
   std::optional<int> quit_code;
 
+  // A description that names only a label, for tests that need a window to exist.
+  static platform::WindowDescription window_named(std::string label) {
+    platform::WindowDescription description;
+    description.label = std::move(label);
+    return description;
+  }
+
   // Set to make the named request fail with this text ("create_window", "show_window", ...).
   std::map<std::string, std::string, std::less<>> failures;
 

@@ -1,0 +1,57 @@
+// Building and running the application object: the registrations that `run` makes, and
+// the event loop that the window shell runs with them.
+//
+// This header includes nothing of any toolkit; the linked back end (platform/gtk/)
+// defines `build_application`.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/icon.h"
+#include "platform/web_view_hooks.h"
+#include "platform/window_shell.h"
+#include "support/result.h"
+
+namespace tarmel::platform {
+
+// Runs once on the loop thread when the event loop is ready. An error ends the process:
+// the window shell writes "Failed to setup app: " and the error text to standard error.
+using SetupStep = std::function<Result<void>(WindowShell&)>;
+
+// Produces the hooks that every web view carries. Called once, on the loop thread, with
+// the window shell, before the set-up step runs and before any web view exists.
+using WebViewHooksFactory = std::function<WebViewHooks(WindowShell&)>;
+
+// What the shell registers before the application object is built.
+struct ApplicationBuilder {
+  WebViewHooksFactory web_view_hooks;  // none: web views carry no page bridge
+  SetupStep setup;
+};
+
+// Values from the generated context that the window shell itself needs.
+struct ApplicationSettings {
+  // Reverse-domain identifier; names the main web view's profile folder.
+  std::string identifier;
+  // Icon of every window and picture of the tray entry; none leaves the toolkit's default.
+  std::optional<Icon> window_icon;
+};
+
+class Application {
+ public:
+  virtual ~Application() = default;
+
+  // Runs the event loop on the calling thread: calls the set-up step once the loop is
+  // ready, and returns the process's exit status when the loop ends (0 when the last
+  // window closed or the quit item was chosen).
+  virtual int run() = 0;
+};
+
+// Builds the application object: connects to the display and prepares the event loop.
+// Fails with the toolkit's description when that is impossible.
+Result<std::unique_ptr<Application>> build_application(ApplicationBuilder builder,
+                                                       ApplicationSettings settings);
+
+}  // namespace tarmel::platform

@@ -1,0 +1,54 @@
+// The GTK back end of the application object: GTK is initialised when it is built, and
+// the set-up step runs from the loop's first idle moment.
+#include "platform/application.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "platform/gtk/gtk_window_shell.h"
+
+namespace tarmel::platform {
+namespace {
+
+constexpr char SETUP_FAILURE_PREFIX[] = "Failed to setup app: ";
+constexpr int SETUP_FAILURE_STATUS = 1;
+
+class GtkApplicationObject : public Application {
+ public:
+  GtkApplicationObject(ApplicationBuilder builder, ApplicationSettings settings)
+      : builder_(std::move(builder)), shell_(std::move(settings)) {}
+
+  int run() override {
+    shell_.post_to_loop([this] { when_ready(); });
+    return shell_.run_loop();
+  }
+
+ private:
+  void when_ready() {
+    if (builder_.web_view_hooks) shell_.set_web_view_hooks(builder_.web_view_hooks(shell_));
+    if (!builder_.setup) return;
+    Result<void> setup = builder_.setup(shell_);
+    if (setup) return;
+    std::fprintf(stderr, "%s%s\n", SETUP_FAILURE_PREFIX, setup.error().message.c_str());
+    std::fflush(stderr);
+    shell_.quit(SETUP_FAILURE_STATUS);
+  }
+
+  ApplicationBuilder builder_;
+  gtk::GtkWindowShell shell_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Application>> build_application(ApplicationBuilder builder,
+                                                       ApplicationSettings settings) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return Error{"failed to initialize GTK: cannot open display"};
+  }
+  return std::unique_ptr<Application>(
+      std::make_unique<GtkApplicationObject>(std::move(builder), std::move(settings)));
+}
+
+}  // namespace tarmel::platform

@@ -1,0 +1,221 @@
+#include "platform/gtk/gtk_window_shell.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/gtk/display_queries.h"
+#include "platform/gtk/window_creation_check.h"
+
+namespace tarmel::platform::gtk {
+namespace {
+
+Error window_not_found(std::string_view label) {
+  return Error{"window not found: " + std::string(label)};
+}
+
+// Runs a posted task once on the loop thread, then frees it.
+gboolean run_task(gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_REMOVE;
+}
+void free_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+}  // namespace
+
+GtkWindowShell::GtkWindowShell(ApplicationSettings settings)
+    : settings_(std::move(settings)),
+      web_views_(settings_.identifier),
+      loop_(g_main_loop_new(nullptr, FALSE)) {
+  menu_callbacks_.command = [this](const std::string& id) {
+    if (menu_handler_) menu_handler_(*this, id);
+  };
+  menu_callbacks_.quit = [this] { quit(0); };
+}
+
+GtkWindowShell::~GtkWindowShell() {
+  tray_.reset();
+  windows_.clear();
+  g_main_loop_unref(loop_);
+}
+
+void GtkWindowShell::set_web_view_hooks(WebViewHooks hooks) {
+  web_views_.set_hooks(std::move(hooks));
+}
+
+int GtkWindowShell::run_loop() {
+  g_main_loop_run(loop_);
+  return exit_code_;
+}
+
+void GtkWindowShell::quit(int code) {
+  exit_code_ = code;
+  g_main_loop_quit(loop_);
+}
+
+void GtkWindowShell::post_to_loop(std::function<void()> task) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new std::function<void()>(std::move(task)),
+                  free_task);
+}
+
+ShellWindow* GtkWindowShell::find(std::string_view label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+Result<ShellWindow*> GtkWindowShell::find_or_error(std::string_view label) const {
+  if (ShellWindow* window = find(label)) return window;
+  return window_not_found(label);
+}
+
+Result<void> GtkWindowShell::create_window(const WindowDescription& description) {
+  // Every window holds one web view under its own label, so both registries are this one.
+  bool in_use = find(description.label) != nullptr;
+  if (auto refusal =
+          check_window_creation(description.label, description.url, LabelUse{in_use, in_use});
+      !refusal)
+    return refusal;
+
+  WebKitWebView* web_view = web_views_.create(description);
+  std::string label = description.label;
+  auto window = std::make_unique<ShellWindow>(description, web_view, settings_.window_icon,
+                                              [this, label] { window_destroyed(label); });
+  ShellWindow& created = *window;
+  windows_.emplace(label, std::move(window));
+  window_order_.push_back(label);
+  if (app_menu_) attach_app_menu(created);
+  created.load(description.url.c_str());
+  return success();
+}
+
+// GTK has destroyed the window. Its record goes at once, so the label is free; the close
+// callbacks and the check for the last window run right after, on the loop.
+void GtkWindowShell::window_destroyed(const std::string& label) {
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return;
+  std::shared_ptr<ShellWindow> gone(std::move(it->second));
+  windows_.erase(it);
+  window_order_.erase(std::remove(window_order_.begin(), window_order_.end(), label),
+                      window_order_.end());
+  post_to_loop([this, gone] {
+    for (auto& callback : gone->on_gone) callback();
+    // A close callback may have opened a window in place of the closed one.
+    if (windows_.empty()) quit(0);
+  });
+}
+
+bool GtkWindowShell::has_window(std::string_view label) const { return find(label) != nullptr; }
+
+std::vector<std::string> GtkWindowShell::window_labels() const { return window_order_; }
+
+Result<void> GtkWindowShell::show_window(std::string_view label) {
+  auto window = find_or_error(label);
+  if (!window) return window.error();
+  (*window)->show();
+  return success();
+}
+
+Result<void> GtkWindowShell::focus_window(std::string_view label) {
+  auto window = find_or_error(label);
+  if (!window) return window.error();
+  (*window)->focus();
+  return success();
+}
+
+Result<void> GtkWindowShell::close_window(std::string_view label, std::function<void()> on_gone) {
+  auto window = find_or_error(label);
+  if (!window) return window.error();
+  if (on_gone) (*window)->on_gone.push_back(std::move(on_gone));
+  (*window)->close();
+  return success();
+}
+
+Result<void> GtkWindowShell::navigate(std::string_view label, std::string_view url) {
+  auto window = find_or_error(label);
+  if (!window) return window.error();
+  (*window)->load(std::string(url).c_str());
+  return success();
+}
+
+Result<void> GtkWindowShell::evaluate_script(std::string_view label, std::string_view script) {
+  auto window = find_or_error(label);
+  if (!window) return window.error();
+  (*window)->evaluate_script(std::string(script).c_str());
+  return success();
+}
+
+std::optional<WindowState> GtkWindowShell::window_state(std::string_view label) const {
+  if (ShellWindow* window = find(label)) return window->state();
+  return std::nullopt;
+}
+
+std::optional<WebViewState> GtkWindowShell::web_view_state(std::string_view label) const {
+  if (ShellWindow* window = find(label)) return window->web_view_state();
+  return std::nullopt;
+}
+
+std::vector<Monitor> GtkWindowShell::monitors() const { return all_monitors(); }
+
+std::optional<Monitor> GtkWindowShell::primary_monitor() const {
+  return primary_monitor_of_display();
+}
+
+std::optional<Monitor> GtkWindowShell::monitor_of_window(std::string_view label) const {
+  if (ShellWindow* window = find(label)) return monitor_at_window(window->gdk_window());
+  return std::nullopt;
+}
+
+std::optional<PhysicalPosition> GtkWindowShell::cursor_position() const {
+  return pointer_position();
+}
+
+Result<void> GtkWindowShell::toggle_maximize(std::string_view label) {
+  auto window = find_or_error(label);
+  if (!window) return window.error();
+  (*window)->toggle_maximize();
+  return success();
+}
+
+Result<void> GtkWindowShell::start_dragging(std::string_view label) {
+  auto window = find_or_error(label);
+  if (!window) return window.error();
+  (*window)->start_dragging();
+  return success();
+}
+
+Result<void> GtkWindowShell::toggle_devtools(std::string_view label) {
+  auto window = find_or_error(label);
+  if (!window) return window.error();
+  (*window)->toggle_devtools();
+  return success();
+}
+
+void GtkWindowShell::attach_app_menu(ShellWindow& window) {
+  GtkAccelGroup* accel_group = gtk_accel_group_new();
+  window.attach_menu_bar(build_menu_bar(*app_menu_, accel_group, &menu_callbacks_), accel_group);
+  g_object_unref(accel_group);
+}
+
+Result<void> GtkWindowShell::install_app_menu(const MenuBar& menu) {
+  app_menu_ = menu;
+  for (const std::string& label : window_order_) {
+    ShellWindow& window = *windows_.at(label);
+    if (!window.has_menu_bar()) attach_app_menu(window);
+  }
+  return success();
+}
+
+void GtkWindowShell::set_menu_event_handler(MenuEventHandler handler) {
+  menu_handler_ = std::move(handler);
+}
+
+Result<void> GtkWindowShell::create_tray_entry(const TrayDescription& description,
+                                               TrayEventHandler handler) {
+  tray_handler_ = std::move(handler);
+  tray_ = std::make_unique<TrayEntry>(settings_.identifier, description.tooltip,
+                                      settings_.window_icon, [this](const TrayEvent& event) {
+                                        if (tray_handler_) tray_handler_(*this, event);
+                                      });
+  return success();
+}
+
+}  // namespace tarmel::platform::gtk

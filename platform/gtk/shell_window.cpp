@@ -1,0 +1,190 @@
+#include "platform/gtk/shell_window.h"
+
+#include <cstring>
+#include <utility>
+
+namespace tarmel::platform::gtk {
+namespace {
+
+int scaled(int logical, int scale) { return logical * scale; }
+
+bool prefers_dark_theme() {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return false;
+  gboolean dark = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+  return dark;
+}
+
+}  // namespace
+
+GdkPixbuf* pixbuf_from_icon(const Icon& icon) {
+  std::size_t expected = static_cast<std::size_t>(icon.width) * icon.height * 4;
+  if (icon.width <= 0 || icon.height <= 0 || icon.rgba.size() != expected) return nullptr;
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                icon.height, icon.width * 4);
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+ShellWindow::ShellWindow(const WindowDescription& description, WebKitWebView* web_view,
+                         const std::optional<Icon>& icon, std::function<void()> on_destroy)
+    : web_view_(web_view), on_destroy_(std::move(on_destroy)) {
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(window_);
+  gtk_window_set_title(window, description.title.c_str());
+  gtk_window_set_decorated(window, description.decorations);
+  gtk_window_set_default_size(window, description.inner_size.width, description.inner_size.height);
+  centered_ = description.centered;
+  if (centered_) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (icon) {
+    if (GdkPixbuf* pixbuf = pixbuf_from_icon(*icon)) {
+      gtk_window_set_icon(window, pixbuf);
+      g_object_unref(pixbuf);
+    }
+  }
+
+  box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(window_), box_);
+  // The web view's size request is the window's minimum web view area.
+  gtk_widget_set_size_request(GTK_WIDGET(web_view_), description.min_inner_size.width,
+                              description.min_inner_size.height);
+  gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(web_view_), TRUE, TRUE, 0);
+
+  destroy_handler_ = g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy_signal), this);
+  gtk_widget_show_all(window_);
+  gtk_widget_grab_focus(GTK_WIDGET(web_view_));
+  gtk_window_present(window);
+}
+
+ShellWindow::~ShellWindow() {
+  if (window_) {
+    g_signal_handler_disconnect(window_, destroy_handler_);
+    gtk_widget_destroy(window_);
+  }
+}
+
+void ShellWindow::on_destroy_signal(GtkWidget*, gpointer self) {
+  auto* window = static_cast<ShellWindow*>(self);
+  window->window_ = nullptr;
+  if (window->on_destroy_) window->on_destroy_();
+}
+
+void ShellWindow::attach_menu_bar(GtkWidget* bar, GtkAccelGroup* accel_group) {
+  menu_bar_ = bar;
+  gtk_box_pack_start(GTK_BOX(box_), bar, FALSE, FALSE, 0);
+  gtk_window_add_accel_group(GTK_WINDOW(window_), accel_group);
+  int minimum = 0;
+  int natural = 0;
+  gtk_widget_get_preferred_height(bar, &minimum, &natural);
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+  gtk_window_resize(GTK_WINDOW(window_), width, height + natural);
+  if (centered_) center_on_monitor(width, height + natural);
+}
+
+// Places a window of this (logical) size in the middle of its monitor's work area.
+void ShellWindow::center_on_monitor(int width, int height) {
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  GdkMonitor* monitor = nullptr;
+  if (GdkWindow* gdk = gdk_window()) monitor = gdk_display_get_monitor_at_window(display, gdk);
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) return;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  gtk_window_move(GTK_WINDOW(window_), area.x + (area.width - width) / 2,
+                  area.y + (area.height - height) / 2);
+}
+
+void ShellWindow::show() {
+  gtk_widget_show(window_);
+  gtk_window_deiconify(GTK_WINDOW(window_));
+}
+
+void ShellWindow::focus() { gtk_window_present_with_time(GTK_WINDOW(window_), GDK_CURRENT_TIME); }
+
+void ShellWindow::close() { gtk_window_close(GTK_WINDOW(window_)); }
+
+void ShellWindow::load(const char* url) { webkit_web_view_load_uri(web_view_, url); }
+
+void ShellWindow::evaluate_script(const char* script) {
+  webkit_web_view_evaluate_javascript(web_view_, script, -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
+void ShellWindow::toggle_maximize() {
+  GtkWindow* window = GTK_WINDOW(window_);
+  if (gtk_window_is_maximized(window))
+    gtk_window_unmaximize(window);
+  else
+    gtk_window_maximize(window);
+}
+
+void ShellWindow::start_dragging() {
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  int x = 0;
+  int y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, GDK_CURRENT_TIME);
+}
+
+void ShellWindow::toggle_devtools() {
+  WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
+  webkit_settings_set_enable_developer_extras(settings, TRUE);
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(web_view_);
+  if (webkit_web_inspector_get_web_view(inspector))
+    webkit_web_inspector_close(inspector);
+  else
+    webkit_web_inspector_show(inspector);
+}
+
+GdkWindow* ShellWindow::gdk_window() const { return gtk_widget_get_window(window_); }
+
+WindowState ShellWindow::state() const {
+  GtkWindow* window = GTK_WINDOW(window_);
+  WindowState state;
+  state.title = gtk_window_get_title(window) ? gtk_window_get_title(window) : "";
+  int scale = gtk_widget_get_scale_factor(window_);
+  state.scale_factor = scale;
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(window, &width, &height);
+  state.inner_size = {scaled(width, scale), scaled(height, scale)};
+  state.outer_size = state.inner_size;
+  if (GdkWindow* gdk = gdk_window()) {
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(gdk, &x, &y);
+    state.inner_position = {scaled(x, scale), scaled(y, scale)};
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk, &frame);
+    state.outer_position = {scaled(frame.x, scale), scaled(frame.y, scale)};
+    state.outer_size = {scaled(frame.width, scale), scaled(frame.height, scale)};
+    GdkWindowState flags = gdk_window_get_state(gdk);
+    state.fullscreen = flags & GDK_WINDOW_STATE_FULLSCREEN;
+    state.minimized = flags & GDK_WINDOW_STATE_ICONIFIED;
+    state.always_on_top = flags & GDK_WINDOW_STATE_ABOVE;
+  }
+  state.maximized = gtk_window_is_maximized(window);
+  state.focused = gtk_window_is_active(window);
+  state.decorated = gtk_window_get_decorated(window);
+  state.resizable = gtk_window_get_resizable(window);
+  state.closable = gtk_window_get_deletable(window);
+  state.visible = gtk_widget_get_visible(window_);
+  state.enabled = gtk_widget_get_sensitive(window_);
+  state.theme = prefers_dark_theme() ? Theme::Dark : Theme::Light;
+  return state;
+}
+
+WebViewState ShellWindow::web_view_state() const {
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(GTK_WIDGET(web_view_), &allocation);
+  int scale = gtk_widget_get_scale_factor(GTK_WIDGET(web_view_));
+  return WebViewState{{scaled(allocation.x, scale), scaled(allocation.y, scale)},
+                      {scaled(allocation.width, scale), scaled(allocation.height, scale)}};
+}
+
+}  // namespace tarmel::platform::gtk

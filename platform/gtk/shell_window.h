@@ -1,0 +1,65 @@
+// One top-level window of the shell: a GtkWindow holding an optional menu bar above the
+// one web view. The web view area, not the whole window, gets the requested sizes.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/icon.h"
+#include "platform/window_shell.h"
+
+namespace tarmel::platform::gtk {
+
+class ShellWindow {
+ public:
+  // Builds the window around `web_view` (taken over) and shows it, focused. `on_destroy`
+  // runs when GTK destroys the window.
+  ShellWindow(const WindowDescription& description, WebKitWebView* web_view,
+              const std::optional<Icon>& icon, std::function<void()> on_destroy);
+  ~ShellWindow();
+  ShellWindow(const ShellWindow&) = delete;
+  ShellWindow& operator=(const ShellWindow&) = delete;
+
+  bool has_menu_bar() const { return menu_bar_ != nullptr; }
+  // Puts `bar` above the web view and grows the window by the bar's height, so the web
+  // view area keeps its size; a centred window is centred again. `accel_group` makes the bar's
+  // accelerators work here.
+  void attach_menu_bar(GtkWidget* bar, GtkAccelGroup* accel_group);
+
+  void show();
+  void focus();
+  void close();  // as the close button: the window is destroyed, unless something vetoes
+  void load(const char* url);
+  void evaluate_script(const char* script);
+  void toggle_maximize();
+  void start_dragging();
+  void toggle_devtools();
+
+  WindowState state() const;
+  WebViewState web_view_state() const;
+  GdkWindow* gdk_window() const;
+
+  // Close callbacks to run once the window is gone.
+  std::vector<std::function<void()>> on_gone;
+
+ private:
+  static void on_destroy_signal(GtkWidget*, gpointer self);
+  void center_on_monitor(int width, int height);
+
+  GtkWidget* window_ = nullptr;
+  GtkWidget* box_ = nullptr;
+  GtkWidget* menu_bar_ = nullptr;
+  WebKitWebView* web_view_ = nullptr;
+  std::function<void()> on_destroy_;
+  gulong destroy_handler_ = 0;
+  bool centered_ = false;
+};
+
+// A pixbuf of `icon`, or null when it has no pixels. The caller owns the result.
+GdkPixbuf* pixbuf_from_icon(const Icon& icon);
+
+}  // namespace tarmel::platform::gtk

@@ -1,0 +1,77 @@
+#include "platform/gtk/web_view_factory.h"
+
+#include <utility>
+
+#include "platform/gtk/page_bridge_plumbing.h"
+
+namespace tarmel::platform::gtk {
+namespace {
+
+constexpr char COOKIE_FILE[] = "cookies.sqlite";
+
+std::string user_folder(const char* base, const std::string& identifier) {
+  gchar* path = g_build_filename(base, identifier.c_str(), nullptr);
+  std::string out = path;
+  g_free(path);
+  return out;
+}
+
+}  // namespace
+
+WebViewFactory::WebViewFactory(std::string identifier) : identifier_(std::move(identifier)) {}
+
+WebViewFactory::~WebViewFactory() {
+  if (persistent_) g_object_unref(persistent_);
+}
+
+void WebViewFactory::set_hooks(WebViewHooks hooks) { hooks_ = std::move(hooks); }
+
+WebKitWebContext* WebViewFactory::new_context(WebKitWebsiteDataManager* data_manager) {
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
+  if (hooks_) register_protocols(context, &*hooks_);
+  return context;
+}
+
+// The profile of every non-private web view: data in $XDG_DATA_HOME/<identifier>, cache in
+// the user cache folder, and cookies in an SQLite file there, so that a login survives a
+// restart (the engine keeps cookies in memory unless told otherwise).
+WebKitWebContext* WebViewFactory::persistent_context() {
+  if (persistent_) return persistent_;
+  std::string data = user_folder(g_get_user_data_dir(), identifier_);
+  std::string cache = user_folder(g_get_user_cache_dir(), identifier_);
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  std::string cookies = user_folder(data.c_str(), COOKIE_FILE);
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_website_data_manager_get_cookie_manager(manager), cookies.c_str(),
+      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  persistent_ = new_context(manager);
+  g_object_unref(manager);
+  return persistent_;
+}
+
+WebKitWebView* WebViewFactory::create(const WindowDescription& description) {
+  WebKitWebContext* context = nullptr;
+  if (description.private_browsing) {
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new_ephemeral();
+    context = new_context(manager);
+    g_object_unref(manager);
+  } else {
+    context = WEBKIT_WEB_CONTEXT(g_object_ref(persistent_context()));
+  }
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  g_object_unref(context);
+
+  WebKitSettings* settings = webkit_web_view_get_settings(web_view);
+  webkit_settings_set_user_agent(settings, description.user_agent.c_str());
+
+  WebViewContext labels{description.label, description.label};
+  set_web_view_context(web_view, labels);
+  if (hooks_) attach_page_bridge(web_view, &*hooks_, labels);
+  return web_view;
+}
+
+}  // namespace tarmel::platform::gtk

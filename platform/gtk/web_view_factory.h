@@ -1,0 +1,39 @@
+// Creates the web view of a new window: its engine context (the persistent profile, or an
+// ephemeral one for a private window), its user agent and its page-bridge plumbing.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/web_view_hooks.h"
+#include "platform/window_shell.h"
+
+namespace tarmel::platform::gtk {
+
+class WebViewFactory {
+ public:
+  // `identifier` names the profile folders inside the user's data and cache folders.
+  explicit WebViewFactory(std::string identifier);
+  ~WebViewFactory();
+  WebViewFactory(const WebViewFactory&) = delete;
+  WebViewFactory& operator=(const WebViewFactory&) = delete;
+
+  // Hooks for every web view created afterwards. Set at most once, before the first.
+  void set_hooks(WebViewHooks hooks);
+
+  // A new, floating web view that has not started loading. The caller adds it to a window,
+  // then loads `description.url`.
+  WebKitWebView* create(const WindowDescription& description);
+
+ private:
+  WebKitWebContext* persistent_context();
+  WebKitWebContext* new_context(WebKitWebsiteDataManager* data_manager);
+
+  std::string identifier_;
+  std::optional<WebViewHooks> hooks_;
+  WebKitWebContext* persistent_ = nullptr;
+};
+
+}  // namespace tarmel::platform::gtk

@@ -1,0 +1,23 @@
+#include "src/tray.h"
+
+#include "src/app_identity.h"
+#include "src/main_window.h"
+
+namespace tarmel {
+
+Result<void> create_tray_entry(platform::WindowShell& shell) {
+  return shell.create_tray_entry(platform::TrayDescription{std::string(APP_TITLE)},
+                                 handle_tray_event);
+}
+
+void handle_tray_event(platform::WindowShell& shell, const platform::TrayEvent& event) {
+  using platform::TrayEvent;
+  bool left_release = event.kind == TrayEvent::Kind::Click &&
+                      event.button == platform::MouseButton::Left &&
+                      event.state == platform::ButtonState::Up;
+  if (!left_release || !shell.has_window(MAIN_WINDOW_LABEL)) return;
+  (void)shell.show_window(MAIN_WINDOW_LABEL);
+  (void)shell.focus_window(MAIN_WINDOW_LABEL);
+}
+
+}  // namespace tarmel

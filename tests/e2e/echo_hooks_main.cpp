@@ -1,0 +1,76 @@
+// A test build of the shell whose web views carry echoing page-bridge hooks, so the end-to-end
+// tests can watch the platform's plumbing (custom scheme, posted messages, injected scripts)
+// without the page bridge itself.
+#include <cstdio>
+#include <string>
+
+#include "context/generated_context.h"
+#include "platform/application.h"
+#include "src/setup.h"
+
+namespace {
+
+using namespace tarmel::platform;
+
+// Injected into every page: calls the "ipc" scheme and posts a message once the page has
+// loaded, and reports what it sees to the development server's probe.
+constexpr char PAGE_SCRIPT[] = R"js(
+addEventListener('load', function () {
+  function report(facts) {
+    facts.path = location.pathname;
+    fetch('/__probe', {method: 'POST', body: JSON.stringify(facts)});
+  }
+  report({event: 'host', frozen: Object.isFrozen(window.ipc), type: typeof window.ipc.postMessage});
+  fetch('ipc://localhost/echo', {method: 'POST', headers: {'X-Echo': 'yes'}, body: 'ping'})
+    .then(function (r) { return r.text().then(function (t) {
+      report({event: 'ipc', status: r.status, text: t}); }); })
+    .catch(function (e) { report({event: 'ipc', error: String(e)}); });
+  window.ipc.postMessage('hello from the page');
+});
+)js";
+
+std::string header_value(const Headers& headers, const std::string& name) {
+  for (const auto& [key, value] : headers)
+    if (key == name) return value;
+  return "";
+}
+
+WebViewHooks echo_hooks(WindowShell& shell) {
+  WebViewHooks hooks;
+  hooks.scripts = [](const WebViewContext&) { return std::vector<UserScript>{{PAGE_SCRIPT}}; };
+  hooks.ipc_request = [](const WebViewContext& context, ProtocolRequest request,
+                         Responder respond) {
+    std::string text = context.window_label + " " + request.method + " " + request.url + " " +
+                       header_value(request.headers, "X-Echo") + " " +
+                       std::string(request.body.begin(), request.body.end());
+    respond({200,
+             {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}},
+             {text.begin(), text.end()}});
+  };
+  hooks.posted_message = [&shell](const WebViewContext& context, const std::string& url,
+                                  std::string message) {
+    std::string facts = "{event: 'posted', label: '" + context.window_label + "', url: '" + url +
+                        "', message: '" + message + "', path: location.pathname}";
+    (void)shell.evaluate_script(
+        context.window_label,
+        "fetch('/__probe', {method: 'POST', body: JSON.stringify(" + facts + ")})");
+  };
+  return hooks;
+}
+
+}  // namespace
+
+int main() {
+  auto context = tarmel::build_generated_context();
+  if (!context) return 1;
+  ApplicationBuilder builder;
+  builder.web_view_hooks = echo_hooks;
+  builder.setup = tarmel::setup_shell;
+  auto application =
+      build_application(std::move(builder), {context->config.identity.identifier, std::nullopt});
+  if (!application) {
+    std::fprintf(stderr, "%s\n", application.error().message.c_str());
+    return 1;
+  }
+  return (*application)->run();
+}

@@ -1,0 +1,198 @@
+"""Runs the real shell as a person would meet it: on its own X server with a small window
+manager, a private session bus and the development ERP server, each started per test."""
+
+import json
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+import urllib.parse
+
+SHELL = os.environ["TARMEL_SHELL"]
+REFUSING_SHELL = os.environ["TARMEL_REFUSING_SHELL"]
+DEV_SERVER = os.environ["TARMEL_DEV_SERVER"]
+ERP_ORIGIN = os.environ["TARMEL_ERP_ORIGIN"]
+
+USER_AGENT = ("Mozilla/5.0 (Tarmel Desktop) AppleWebKit/537.36 (KHTML, like Gecko) "
+              "TarmelDesktop/1.0")
+APP_TITLE = "Tarmel ERP"
+
+
+def wait_until(condition, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError("timed out waiting for " + what)
+
+
+class Desktop:
+    """Xvfb, openbox, a private session bus and the development ERP server."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="tarmel-e2e-")
+        self.processes = []
+        self.outputs = []
+        self.request_log = os.path.join(self.dir, "requests.jsonl")
+        self.data_home = os.path.join(self.dir, "data")
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self):
+        read_end, write_end = os.pipe()
+        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1200x24",
+                     "-nolisten", "tcp"], pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            self.display = ":" + pipe.readline().strip()
+        bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                          stdout=subprocess.PIPE, text=True)
+        self.bus_address = bus.stdout.readline().strip()
+        self._spawn(["openbox", "--sm-disable"], env=self.env())
+        wait_until(lambda: subprocess.run(["wmctrl", "-m"], env=self.env(),
+                                          capture_output=True).returncode == 0,
+                   10, "the window manager")
+        port = urllib.parse.urlsplit(ERP_ORIGIN).port or 80
+        self._spawn([DEV_SERVER, "--port", str(port), "--log", self.request_log,
+                     "--test-probes"])
+        wait_until(lambda: self._port_open(port), 10, "the development ERP server")
+
+    @staticmethod
+    def _port_open(port):
+        with socket.socket() as s:
+            return s.connect_ex(("127.0.0.1", port)) == 0
+
+    def _spawn(self, argv, **kwargs):
+        if "stdout" not in kwargs:
+            output = open(os.path.join(self.dir, os.path.basename(argv[0]) + ".out"), "a")
+            self.outputs.append(output)
+            kwargs["stdout"] = output
+        kwargs.setdefault("stderr", subprocess.STDOUT)
+        process = subprocess.Popen(argv, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def env(self, **extra):
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "DISPLAY": getattr(self, "display", ""),
+            "DBUS_SESSION_BUS_ADDRESS": getattr(self, "bus_address", ""),
+            "HOME": os.path.join(self.dir, "home"),
+            "XDG_DATA_HOME": self.data_home,
+            "XDG_CACHE_HOME": os.path.join(self.dir, "cache"),
+            "XDG_CONFIG_HOME": os.path.join(self.dir, "config"),
+            "LANG": "C.UTF-8",
+            "GDK_BACKEND": "x11",
+            "NO_AT_BRIDGE": "1",
+            # WebKit's sandbox cannot start inside the test container.
+            "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1",
+        }
+        env.update(extra)
+        return env
+
+    def x(self, *argv, check=True):
+        """Runs an X client (xdotool, wmctrl, ...) on this desktop; returns its output."""
+        result = subprocess.run(list(argv), env=self.env(), capture_output=True, text=True,
+                                timeout=20)
+        if check and result.returncode != 0:
+            raise AssertionError(f"{argv} failed: {result.stderr}")
+        return result.stdout.strip()
+
+    def requests(self):
+        if not os.path.exists(self.request_log):
+            return []
+        with open(self.request_log, encoding="utf-8") as log:
+            return [json.loads(line) for line in log if line.strip()]
+
+    def page_requests(self):
+        """GET requests for pages, without the probes' reports."""
+        return [r for r in self.requests() if r["method"] == "GET"]
+
+    def probes(self, event=None):
+        found = [json.loads(r["body"]) for r in self.requests() if r["path"] == "/__probe"]
+        return [p for p in found if event is None or p["event"] == event]
+
+    def wait_for_probe(self, event, count=1, timeout=20, **facts):
+        def matching():
+            found = [p for p in self.probes(event)
+                     if all(p.get(k) == v for k, v in facts.items())]
+            return found if len(found) >= count else None
+        return wait_until(matching, timeout, f"probe {event} {facts}")[count - 1]
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+            if process.stdout:
+                process.stdout.close()
+        for output in self.outputs:
+            output.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class Shell:
+    """One run of the shell executable on a desktop."""
+
+    def __init__(self, desktop, executable=SHELL):
+        self.desktop = desktop
+        self.output_path = os.path.join(desktop.dir, f"shell-{time.monotonic_ns()}.out")
+        self.output = open(self.output_path, "w")
+        self.process = subprocess.Popen([executable], env=desktop.env(), stdout=self.output,
+                                        stderr=subprocess.STDOUT)
+
+    def window(self, timeout=20):
+        """The X id of the visible main window, once it is mapped."""
+        def find():
+            found = self.desktop.x("xdotool", "search", "--onlyvisible", "--name",
+                                   f"^{APP_TITLE}$", check=False).split()
+            return found[-1] if found else None
+        return wait_until(find, timeout, "the main window")
+
+    def keys(self, *keys):
+        self.desktop.x("xdotool", "key", "--delay", "60", *keys)
+
+    def wait(self, timeout=20):
+        return self.process.wait(timeout)
+
+    def stderr_text(self):
+        self.output.flush()
+        with open(self.output_path, encoding="utf-8", errors="replace") as output:
+            return output.read()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.output.close()
+
+
+class ShellTestCase(unittest.TestCase):
+    """A fresh desktop per test; shells started with start_shell() are stopped at the end."""
+
+    def setUp(self):
+        self.desktop = Desktop()
+        self.addCleanup(self.desktop.close)
+
+    def start_shell(self, executable=SHELL):
+        shell = Shell(self.desktop, executable)
+        self.addCleanup(shell.stop)
+        return shell
+
+    def start_on_login_page(self):
+        shell = self.start_shell()
+        self.desktop.wait_for_probe("load", path="/erp/login")
+        shell.window()
+        return shell

@@ -1,0 +1,58 @@
+"""The main window as the user meets it: start page, user agent, sizes, title, closing."""
+
+import unittest
+
+from harness import APP_TITLE, USER_AGENT, ShellTestCase
+
+
+class MainWindowTest(ShellTestCase):
+    def test_opens_the_login_page_with_the_desktop_user_agent(self):
+        self.start_shell()
+        load = self.desktop.wait_for_probe("load", path="/erp/login")
+        first = self.desktop.page_requests()[0]
+        self.assertEqual((first["method"], first["path"]), ("GET", "/erp/login"))
+        self.assertEqual(len(USER_AGENT), 85)
+        self.assertEqual(first["user_agent"], USER_AGENT)
+        self.assertEqual(load["userAgent"], USER_AGENT)
+
+    def test_web_view_area_opens_centred_at_1440x900_and_stops_at_1024x700(self):
+        shell = self.start_shell()
+        load = self.desktop.wait_for_probe("load", path="/erp/login")
+        self.assertEqual((load["innerWidth"], load["innerHeight"]), (1440, 900))
+        info = dict(line.strip().split(": ", 1) for line in self.desktop.x(
+            "xwininfo", "-id", shell.window()).splitlines() if ": " in line)
+        centre = (int(info["Absolute upper-left X"]) + int(info["Width"]) // 2,
+                  int(info["Absolute upper-left Y"]) + int(info["Height"]) // 2)
+        # The screen is 1920 x 1200; the frame's title bar shifts the client area a little.
+        self.assertLessEqual(abs(centre[0] - 960), 25)
+        self.assertLessEqual(abs(centre[1] - 600), 25)
+        self.desktop.x("xdotool", "windowsize", shell.window(), "600", "400")
+        resized = self.desktop.wait_for_probe("resize")
+        self.assertEqual((resized["innerWidth"], resized["innerHeight"]), (1024, 700))
+
+    def test_document_title_leaves_the_window_title(self):
+        shell = self.start_shell()
+        load = self.desktop.wait_for_probe("load", path="/erp/login")
+        self.assertEqual(load["title"], "Anmeldung · Demo")
+        self.assertEqual(self.desktop.x("xdotool", "getwindowname", shell.window()), APP_TITLE)
+
+    def test_closing_the_only_window_ends_the_process_with_status_0(self):
+        shell = self.start_on_login_page()
+        self.desktop.x("wmctrl", "-c", APP_TITLE)
+        self.assertEqual(shell.wait(), 0)
+
+    def test_login_cookie_survives_a_restart(self):
+        shell = self.start_on_login_page()
+        shell.keys("a", "p", "o", "Return")  # the user field has the focus
+        self.desktop.wait_for_probe("load", path="/erp")
+        self.desktop.x("wmctrl", "-c", APP_TITLE)
+        self.assertEqual(shell.wait(), 0)
+
+        self.start_shell()
+        self.desktop.wait_for_probe("load", count=2, path="/erp/login")
+        second_start = [r for r in self.desktop.page_requests() if r["path"] == "/erp/login"][1]
+        self.assertIn("tarmel_sitzung=demo-", second_start["cookies"])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,26 @@
+"""The platform's page-bridge plumbing on a real web view, with hooks that echo."""
+
+import os
+import unittest
+
+from harness import ERP_ORIGIN, ShellTestCase
+
+ECHO_SHELL = os.environ["TARMEL_ECHO_HOOKS_SHELL"]
+
+
+class PageBridgePlumbingTest(ShellTestCase):
+    def test_scripts_scheme_and_posted_messages_reach_the_hooks(self):
+        self.start_shell(ECHO_SHELL)
+        login = ERP_ORIGIN + "/erp/login"
+        host = self.desktop.wait_for_probe("host", path="/erp/login")
+        self.assertEqual((host["frozen"], host["type"]), (True, "function"))
+        ipc = self.desktop.wait_for_probe("ipc", path="/erp/login")
+        self.assertEqual((ipc.get("status"), ipc.get("text")),
+                         (200, "main POST ipc://localhost/echo yes ping"), ipc)
+        posted = self.desktop.wait_for_probe("posted", path="/erp/login")
+        self.assertEqual((posted["label"], posted["url"], posted["message"]),
+                         ("main", login, "hello from the page"))
+
+
+if __name__ == "__main__":
+    unittest.main()

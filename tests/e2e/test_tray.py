@@ -1,0 +1,75 @@
+"""The tray entry on a session bus with a StatusNotifierWatcher that appears after the shell."""
+
+import json
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+from gi.repository import Gio, GLib
+
+from harness import APP_TITLE, ShellTestCase, wait_until
+
+ITEM_INTERFACE = "org.kde.StatusNotifierItem"
+
+
+class TrayTest(ShellTestCase):
+    def start_watcher(self):
+        self.record = os.path.join(self.desktop.dir, "watcher.jsonl")
+        watcher = subprocess.Popen(
+            [sys.executable, os.path.join(os.path.dirname(__file__), "sni_watcher.py"),
+             self.record], env=self.desktop.env(), stdout=subprocess.PIPE, text=True)
+        self.addCleanup(watcher.wait)
+        self.addCleanup(watcher.terminate)
+        self.assertEqual(watcher.stdout.readline().strip(), "ready")
+
+    def registered_item(self):
+        def registration():
+            if not os.path.exists(self.record):
+                return None
+            with open(self.record) as record:
+                lines = [json.loads(line) for line in record if line.strip()]
+            return lines[-1] if lines else None
+        return wait_until(registration, 15, "RegisterStatusNotifierItem")
+
+    def item_call(self, method, *args):
+        self.bus.call_sync(self.item["service"], "/StatusNotifierItem", ITEM_INTERFACE, method,
+                           GLib.Variant("(ii)", args), None, Gio.DBusCallFlags.NONE, 5000, None)
+
+    def item_property(self, name):
+        reply = self.bus.call_sync(self.item["service"], "/StatusNotifierItem",
+                                   "org.freedesktop.DBus.Properties", "Get",
+                                   GLib.Variant("(ss)", (ITEM_INTERFACE, name)), None,
+                                   Gio.DBusCallFlags.NONE, 5000, None)
+        return reply.unpack()[0]
+
+    def visible_windows(self):
+        return self.desktop.x("xdotool", "search", "--onlyvisible", "--name", f"^{APP_TITLE}$",
+                              check=False).split()
+
+    def test_only_activate_shows_and_focuses_the_hidden_main_window(self):
+        shell = self.start_on_login_page()
+        window = shell.window()
+        self.start_watcher()  # a watcher that appears later still gets the item
+        self.item = self.registered_item()
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            self.desktop.bus_address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+            Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+        self.assertFalse(self.item_property("ItemIsMenu"))
+        self.assertEqual(self.item_property("ToolTip")[2], APP_TITLE)
+
+        self.desktop.x("xdotool", "windowminimize", "--sync", window)
+        self.assertEqual(self.visible_windows(), [])
+        for method in ("SecondaryActivate", "ContextMenu"):
+            self.item_call(method, 0, 0)
+        time.sleep(1)  # time for a wrongly shown window to be mapped
+        self.assertEqual(self.visible_windows(), [])
+        self.item_call("Activate", 0, 0)
+        wait_until(self.visible_windows, 10, "the main window to show")
+        wait_until(lambda: self.desktop.x("xdotool", "getactivewindow", check=False) == window,
+                   10, "the main window to take the focus")
+
+if __name__ == "__main__":
+    unittest.main()

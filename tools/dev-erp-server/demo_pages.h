@@ -1,0 +1,22 @@
+// The German demo pages of the development ERP server.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarmel::dev_erp {
+
+struct PageOptions {
+  bool signed_in = false;
+  // Adds the script that reports page facts to POST /__probe and replaces window.print.
+  bool test_probes = false;
+};
+
+// The login page ("/erp/login").
+std::string login_page(const PageOptions& options);
+
+// The section page of a route path of the shell's menu, or nothing for an unknown path.
+std::optional<std::string> section_page(std::string_view path, const PageOptions& options);
+
+}  // namespace tarmel::dev_erp
