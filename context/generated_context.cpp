@@ -12,6 +12,7 @@ Result<GeneratedContext> build_generated_context() {
       .package = std::move(*package),
       .assets = built_in_asset_store(),
       .default_window_icon = default_window_icon(),
+      .permissions = build_resolved_permissions(),
   };
 }
 

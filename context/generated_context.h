@@ -4,6 +4,7 @@
 
 #include "context/asset_store.h"
 #include "context/package_metadata.h"
+#include "context/permissions/resolved_permissions.h"
 #include "context/shell_config.h"
 #include "context/window_icon.h"
 #include "support/result.h"
@@ -15,6 +16,7 @@ struct GeneratedContext {
   PackageMetadata package;
   AssetStore assets;
   WindowIcon default_window_icon;
+  ResolvedPermissions permissions;
 };
 
 // One straight pass over the build's constants. A constant that does not parse fails it with

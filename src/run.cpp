@@ -5,9 +5,11 @@
 #include <string>
 #include <utility>
 
+#include "bridge/invoke_key.h"
 #include "platform/application.h"
 #include "src/app_identity.h"
 #include "src/context_thread.h"
+#include "src/page_bridge.h"
 #include "src/setup.h"
 
 namespace tarmel {
@@ -30,13 +32,20 @@ platform::ApplicationSettings settings_from(const GeneratedContext& context) {
 
 void run() {
   platform::ApplicationBuilder builder;
-  // Registration order: the link-opening service "opener", the shell's command handler,
-  // then the set-up step. The first two and the page bridge's web view hooks are added here
-  // by the page-bridge code.
-  builder.setup = setup_shell;
+  // The page-bridge key is drawn once per run, before any web view exists.
+  auto key = bridge::InvokeKey::generate();
+  if (!key) fail(std::string(STARTUP_ERROR_MESSAGE) + ": " + key.error().message);
 
   auto context = build_context_on_own_thread();
   if (!context) fail(context.error().message);
+
+  // Registration order: the link-opening service "opener" and the shell's command handler
+  // (both registered with the page bridge when the loop starts), then the set-up step.
+  PageBridge page_bridge(*context, std::move(*key));
+  builder.web_view_hooks = [&page_bridge](platform::WindowShell& shell) {
+    return page_bridge.attach(shell);
+  };
+  builder.setup = setup_shell;
 
   auto application = platform::build_application(std::move(builder), settings_from(*context));
   if (!application) fail(std::string(STARTUP_ERROR_MESSAGE) + ": " + application.error().message);

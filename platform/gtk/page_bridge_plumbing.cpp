@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -78,16 +79,15 @@ void finish_with(WebKitURISchemeRequest* request, ProtocolResponse response) {
 }
 
 // One pending request: answered once, on the loop thread, whichever thread answers. A
-// request that the hook drops without answering is failed when its last responder goes.
+// request that the hook drops without answering (a call with a wrong invoke key) fails as a
+// load error, so the engine does not hold it open for ever.
 class PendingRequest {
  public:
   explicit PendingRequest(WebKitURISchemeRequest* request)
       : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
   ~PendingRequest() {
     if (!answered_.exchange(true)) {
-      ProtocolResponse failure;
-      failure.status = 500;
-      post(request_, std::move(failure));
+      post(request_, std::nullopt);
     } else {
       g_object_unref(request_);
     }
@@ -100,16 +100,23 @@ class PendingRequest {
  private:
   struct Delivery {
     WebKitURISchemeRequest* request;
-    ProtocolResponse response;
+    std::optional<ProtocolResponse> response;  // none: fail the load
   };
   // Takes over the reference on `request`.
-  static void post(WebKitURISchemeRequest* request, ProtocolResponse response) {
+  static void post(WebKitURISchemeRequest* request, std::optional<ProtocolResponse> response) {
     auto* delivery = new Delivery{request, std::move(response)};
     g_main_context_invoke(
         nullptr,
         [](gpointer data) -> gboolean {
           std::unique_ptr<Delivery> d(static_cast<Delivery*>(data));
-          finish_with(d->request, std::move(d->response));
+          if (d->response) {
+            finish_with(d->request, std::move(*d->response));
+          } else {
+            GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED,
+                                                "the request was not answered");
+            webkit_uri_scheme_request_finish_error(d->request, error);
+            g_error_free(error);
+          }
           g_object_unref(d->request);
           return G_SOURCE_REMOVE;
         },

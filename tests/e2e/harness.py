@@ -21,6 +21,16 @@ USER_AGENT = ("Mozilla/5.0 (Tarmel Desktop) AppleWebKit/537.36 (KHTML, like Geck
 APP_TITLE = "Tarmel ERP"
 
 
+# Defines report(facts) for page scripts: facts go to the server's probe log with the path.
+PAGE_SCRIPT_PRELUDE = """
+function report(facts) {
+  facts.path = location.pathname;
+  return fetch('/__probe', {method: 'POST', headers: {'Content-Type': 'application/json'},
+                            body: JSON.stringify(facts)});
+}
+"""
+
+
 def wait_until(condition, timeout, what):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -40,6 +50,8 @@ class Desktop:
         self.outputs = []
         self.request_log = os.path.join(self.dir, "requests.jsonl")
         self.data_home = os.path.join(self.dir, "data")
+        # Script text that every served page carries; see set_page_script().
+        self.page_script = os.path.join(self.dir, "page-script.js")
         try:
             self._start()
         except BaseException:
@@ -62,7 +74,7 @@ class Desktop:
                    10, "the window manager")
         port = urllib.parse.urlsplit(ERP_ORIGIN).port or 80
         self._spawn([DEV_SERVER, "--port", str(port), "--log", self.request_log,
-                     "--test-probes"])
+                     "--test-probes", "--test-script", self.page_script])
         wait_until(lambda: self._port_open(port), 10, "the development ERP server")
 
     @staticmethod
@@ -126,6 +138,12 @@ class Desktop:
                      if all(p.get(k) == v for k, v in facts.items())]
             return found if len(found) >= count else None
         return wait_until(matching, timeout, f"probe {event} {facts}")[count - 1]
+
+    def set_page_script(self, text):
+        """Every page served from now on runs `text` (after the probe script, which defines
+        nothing global). `report(facts)` is available to it and posts to the probe log."""
+        with open(self.page_script, "w", encoding="utf-8") as script:
+            script.write(PAGE_SCRIPT_PRELUDE + text)
 
     def close(self):
         for process in reversed(self.processes):

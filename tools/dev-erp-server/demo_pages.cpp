@@ -86,6 +86,11 @@ std::string page(std::string_view title, std::string_view body, const PageOption
   html += " – Tarmel ERP Demo</title>";
   html += STYLE;
   if (options.test_probes) html += PROBE_SCRIPT;
+  if (!options.test_script.empty()) {
+    html += "<script>";
+    html += options.test_script;
+    html += "</script>";
+  }
   html += "</head><body><header><strong>Tarmel ERP Demo</strong> · ";
   html += options.signed_in ? "angemeldet als apotheke" : "nicht angemeldet";
   html += "<nav>";

@@ -11,6 +11,8 @@ struct PageOptions {
   bool signed_in = false;
   // Adds the script that reports page facts to POST /__probe and replaces window.print.
   bool test_probes = false;
+  // Script text placed into every page after the probe script (end-to-end tests only).
+  std::string test_script;
 };
 
 // The login page ("/erp/login").

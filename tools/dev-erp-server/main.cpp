@@ -29,6 +29,8 @@ struct ServerOptions {
   int port = 3000;
   std::string log_path;
   bool test_probes = false;
+  // A file whose script every page carries, read again for every page (tests only).
+  std::string test_script_path;
 };
 
 struct Server {
@@ -75,6 +77,15 @@ void sign_in(SoupServerMessage* message) {
   redirect(message, "/erp");
 }
 
+std::string read_test_script(const ServerOptions& options) {
+  if (options.test_script_path.empty()) return {};
+  gchar* text = nullptr;
+  if (!g_file_get_contents(options.test_script_path.c_str(), &text, nullptr, nullptr)) return {};
+  std::string script(text);
+  g_free(text);
+  return script;
+}
+
 void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
   auto* server = static_cast<Server*>(data);
   std::string method = soup_server_message_get_method(message);
@@ -83,7 +94,7 @@ void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTabl
   server->log->write(logged);
 
   PageOptions page{logged.cookies.find(SESSION_COOKIE) != std::string::npos,
-                   server->options.test_probes};
+                   server->options.test_probes, read_test_script(server->options)};
   std::string_view route = path;
   if (method == "POST" && route == "/erp/login") return sign_in(message);
   if (method == "POST" && route == "/__probe" && server->options.test_probes) {
@@ -107,6 +118,8 @@ bool parse_options(int argc, char** argv, ServerOptions& options) {
       options.port = std::atoi(argv[++i]);
     } else if (arg == "--log" && i + 1 < argc) {
       options.log_path = argv[++i];
+    } else if (arg == "--test-script" && i + 1 < argc) {
+      options.test_script_path = argv[++i];
     } else if (arg == "--test-probes") {
       options.test_probes = true;
     } else {
@@ -121,7 +134,8 @@ bool parse_options(int argc, char** argv, ServerOptions& options) {
 int main(int argc, char** argv) {
   ServerOptions options;
   if (!parse_options(argc, argv, options)) {
-    std::fprintf(stderr, "usage: %s [--port N] [--log FILE] [--test-probes]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--port N] [--log FILE] [--test-probes] [--test-script FILE]\n",
+                 argv[0]);
     return 2;
   }
   RequestLog log(options.log_path);

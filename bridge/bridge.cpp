@@ -1,0 +1,132 @@
+#include "bridge/bridge.h"
+
+#include <cstdio>
+
+#include "bridge/answer_scripts.h"
+#include "bridge/channel_fetch.h"
+#include "bridge/command_name.h"
+#include "bridge/message_answer.h"
+#include "bridge/page_interface.h"
+#include "bridge/posted_message_reader.h"
+#include "bridge/protocol_request_reader.h"
+#include "bridge/protocol_response.h"
+#include "platform/protocol_urls.h"
+
+namespace tarmel::bridge {
+
+namespace {
+
+std::string not_allowed(std::string_view command) {
+  return "Command " + std::string(command) + " not allowed by ACL";
+}
+
+std::string not_found(std::string_view command) {
+  return "Command " + std::string(command) + " not found";
+}
+
+}  // namespace
+
+Bridge::Bridge(platform::WindowShell& shell, const PermissionAuthority& authority, InvokeKey key,
+               std::size_t worker_threads)
+    : shell_(shell),
+      permissions_(authority),
+      key_(std::move(key)),
+      local_content_(platform::ASSET_PROTOCOL, {platform::IPC_PROTOCOL, platform::ASSET_PROTOCOL}),
+      workers_(worker_threads) {
+  plugins_.add(make_channel_group(channel_));
+}
+
+Bridge::~Bridge() = default;
+
+void Bridge::register_plugin(std::shared_ptr<const CommandGroup> group) {
+  plugins_.add(std::move(group));
+}
+
+void Bridge::register_own_command(std::string name, CommandHandler handler) {
+  own_commands_.add(std::move(name), std::move(handler));
+}
+
+void Bridge::handle_protocol_request(const platform::WebViewContext& caller,
+                                     platform::ProtocolRequest request,
+                                     platform::Responder respond) {
+  if (request.method == "OPTIONS") return respond(preflight_response());
+  if (request.method != "POST") return respond(method_not_allowed_response());
+  if (!shell_.has_window(caller.web_view_label))
+    return respond(plain_text_response(500, "failed to acquire webview reference"));
+  auto invoke = read_protocol_request(std::move(request));
+  if (!invoke) return respond(plain_text_response(500, invoke.error().message));
+  dispatch(caller, std::move(*invoke), [respond = std::move(respond)](InvokeAnswer answer) {
+    respond(answer_response(std::move(answer)));
+  });
+}
+
+void Bridge::handle_posted_message(const platform::WebViewContext& caller,
+                                   std::string_view document_url, std::string_view text) {
+  const std::string& label = caller.web_view_label;
+  auto message = read_posted_message(text);
+  if (!message) {
+    (void)shell_.evaluate_script(label, console_error_script(message.error().message));
+    return;
+  }
+  auto url = url::parse(document_url);
+  if (!url) {
+    (void)shell_.evaluate_script(label, console_error_script("document URL is not a valid URL"));
+    return;
+  }
+  const MessageCall call{
+      message->callback, message->error,
+      !message->custom_protocol_ipc_blocked && message->command != CHANNEL_FETCH_COMMAND};
+  InvokeRequest request{std::move(message->command),
+                        message->callback,
+                        message->error,
+                        std::move(*url),
+                        std::move(message->payload),
+                        std::move(message->headers),
+                        std::move(message->invoke_key)};
+  dispatch(caller, std::move(request), [this, label, call](InvokeAnswer answer) {
+    (void)shell_.evaluate_script(label, message_answer_script(answer, call, channel_));
+  });
+}
+
+void Bridge::dispatch(const platform::WebViewContext& caller, InvokeRequest request, Reply reply) {
+  if (!key_.matches(request.invoke_key)) {
+    std::fputs("tarmel: refused a page call that carried a wrong invoke key\n", stderr);
+    return;
+  }
+  CallerOrigin origin = local_content_.classify(request.url);
+  const bool exempt = request.command == CHANNEL_FETCH_COMMAND;
+  std::optional<std::vector<const Grant*>> grants;
+  if (!exempt)
+    grants =
+        permissions_.resolve(request.command, caller.window_label, caller.web_view_label, origin);
+  const auto plugin = split_plugin_command(request.command);
+  if ((plugin || permissions_.has_app_manifest()) && !exempt && !grants)
+    return reply(InvokeAnswer::failure(not_allowed(request.command)));
+
+  CallContext context{caller, request.command, std::move(origin),
+                      grants ? std::move(*grants) : std::vector<const Grant*>{},
+                      std::move(request.headers)};
+  if (plugin) {
+    const auto group = plugins_.find(plugin->group);
+    if (!group)
+      return reply(InvokeAnswer::failure("plugin " + std::string(plugin->group) + " not found"));
+    const CommandHandler* handler = group->find(plugin->command);
+    if (handler == nullptr) return reply(InvokeAnswer::failure(not_found(plugin->command)));
+    const Arguments arguments(std::string(plugin->command), request.body);
+    return (*handler)(context, arguments, std::move(reply));
+  }
+  const CommandHandler* handler = own_commands_.find(request.command);
+  if (handler == nullptr) return reply(InvokeAnswer::failure(not_found(request.command)));
+  const Arguments arguments(request.command, request.body);
+  (*handler)(context, arguments, std::move(reply));
+}
+
+void Bridge::emit(std::string_view event, const nlohmann::json& payload,
+                  const EventTarget* target) {
+  const std::string payload_json = InvokeAnswer::to_json_text(payload);
+  for (const auto& delivery : listeners_.collect(event, target))
+    (void)shell_.evaluate_script(delivery.web_view_label,
+                                 delivery_script(event, payload_json, delivery.ids));
+}
+
+}  // namespace tarmel::bridge

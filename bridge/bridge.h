@@ -1,0 +1,83 @@
+// The page bridge: the one door from a page into the shell. The platform hands it every
+// request to the "ipc" protocol and every posted message of every web view; the bridge reads
+// the call, checks the invoke key, classes the caller, admits the call against the permission
+// authority, dispatches it to a command group or to the program's own commands, and answers.
+//
+// All entry points run on the event-loop thread. Commands answer on that thread too; an
+// asynchronous command does its work on the worker pool and posts its answer back to the loop.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "bridge/channel_data.h"
+#include "bridge/command_group.h"
+#include "bridge/events.h"
+#include "bridge/invoke_key.h"
+#include "bridge/invoke_request.h"
+#include "bridge/listener_registry.h"
+#include "bridge/origin_class.h"
+#include "bridge/plugin_registry.h"
+#include "bridge/worker_pool.h"
+#include "context/permissions/permission_authority.h"
+#include "platform/web_view_hooks.h"
+#include "platform/window_shell.h"
+
+namespace tarmel::bridge {
+
+class Bridge {
+ public:
+  // `shell` and `authority` must outlive the bridge. The channel-fetch command is registered
+  // here; the built-in groups are added by register_builtin_groups (bridge/commands/).
+  Bridge(platform::WindowShell& shell, const PermissionAuthority& authority, InvokeKey key,
+         std::size_t worker_threads = 2);
+  ~Bridge();
+
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+  // Registers a plugin command group under its name ("window", "opener", ...).
+  void register_plugin(std::shared_ptr<const CommandGroup> group);
+  // Registers one of the program's own commands, called by its plain name.
+  void register_own_command(std::string name, CommandHandler handler);
+
+  // A request to the "ipc" protocol of the web view `caller`. `respond` is called once, except
+  // for a call with a wrong invoke key, which is never answered.
+  void handle_protocol_request(const platform::WebViewContext& caller,
+                               platform::ProtocolRequest request, platform::Responder respond);
+
+  // A string that the page in `caller` posted; `document_url` is the posting document's URL.
+  // The answer is a script evaluated in that web view.
+  void handle_posted_message(const platform::WebViewContext& caller, std::string_view document_url,
+                             std::string_view message);
+
+  // Delivers an event to the listeners of every web view (with `target`: to those whose
+  // registered target matches it). `event` must be a valid event name.
+  void emit(std::string_view event, const nlohmann::json& payload,
+            const EventTarget* target = nullptr);
+
+  const InvokeKey& invoke_key() const { return key_; }
+  platform::WindowShell& shell() { return shell_; }
+  const PermissionAuthority& permissions() const { return permissions_; }
+  ListenerRegistry& listeners() { return listeners_; }
+  PendingChannelData& channel_data() { return channel_; }
+  WorkerPool& workers() { return workers_; }
+
+ private:
+  void dispatch(const platform::WebViewContext& caller, InvokeRequest request, Reply reply);
+
+  platform::WindowShell& shell_;
+  const PermissionAuthority& permissions_;
+  const InvokeKey key_;
+  const LocalContent local_content_;
+  PluginRegistry plugins_;
+  CommandGroup own_commands_{""};
+  PendingChannelData channel_;
+  ListenerRegistry listeners_;
+  WorkerPool workers_;  // last: its threads stop before the rest goes away
+};
+
+}  // namespace tarmel::bridge

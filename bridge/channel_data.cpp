@@ -1,0 +1,21 @@
+#include "bridge/channel_data.h"
+
+namespace tarmel::bridge {
+
+std::uint32_t PendingChannelData::store(ChannelBody body) {
+  const std::uint32_t id = next_id_.fetch_add(1, std::memory_order_relaxed);
+  std::lock_guard lock(mutex_);
+  bodies_.insert_or_assign(id, std::move(body));
+  return id;
+}
+
+std::optional<ChannelBody> PendingChannelData::take(std::uint32_t id) {
+  std::lock_guard lock(mutex_);
+  const auto it = bodies_.find(id);
+  if (it == bodies_.end()) return std::nullopt;
+  ChannelBody body = std::move(it->second);
+  bodies_.erase(it);
+  return body;
+}
+
+}  // namespace tarmel::bridge

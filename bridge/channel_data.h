@@ -1,0 +1,31 @@
+// Answers too large for one evaluated script wait here until the page fetches them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tarmel::bridge {
+
+// A stored answer body: JSON text or bytes.
+using ChannelBody = std::variant<std::string, std::vector<std::uint8_t>>;
+
+class PendingChannelData {
+ public:
+  // Stores `body` under a fresh id (a process-wide counter from 0) and returns the id.
+  std::uint32_t store(ChannelBody body);
+  // Removes and returns the body under `id`, or nothing.
+  std::optional<ChannelBody> take(std::uint32_t id);
+
+ private:
+  std::atomic<std::uint32_t> next_id_{0};
+  std::mutex mutex_;
+  std::map<std::uint32_t, ChannelBody> bodies_;
+};
+
+}  // namespace tarmel::bridge

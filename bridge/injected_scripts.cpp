@@ -1,0 +1,115 @@
+#include "bridge/injected_scripts.h"
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "bridge/page_interface.h"
+#include "platform/protocol_urls.h"
+
+namespace tarmel::bridge {
+
+// The JavaScript sources, embedded at build time (cmake/EmbedScripts.cmake).
+extern const std::string_view BRIDGE_OBJECT_SCRIPT;
+extern const std::string_view TRANSPORT_SCRIPT;
+extern const std::string_view METADATA_SCRIPT;
+extern const std::string_view CORE_SCRIPT;
+extern const std::string_view LINK_CLICK_SCRIPT;
+extern const std::string_view PATH_SCRIPT;
+extern const std::string_view EVENT_SCRIPT;
+extern const std::string_view DRAG_REGION_SCRIPT;
+extern const std::string_view DEVTOOLS_KEY_SCRIPT;
+
+namespace {
+
+// Path separator and path-list delimiter of this platform.
+constexpr std::string_view PATH_SEPARATOR = "/";
+constexpr std::string_view PATH_DELIMITER = ":";
+
+constexpr std::string_view TEMPLATE_PREFIX = "__TEMPLATE_";
+constexpr std::string_view TEMPLATE_SUFFIX = "__";
+
+using TemplateValues = std::map<std::string, std::string, std::less<>>;
+
+std::string literal(std::string_view text) {
+  return nlohmann::json(std::string(text))
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Every value is placed into the scripts as a JSON literal, so no label or name can change
+// what a script does.
+TemplateValues template_values(const InvokeKey& key, const platform::WebViewContext& web_view) {
+  return {
+      {"shell_flag", literal(SHELL_FLAG)},
+      {"bridge_object", literal(BRIDGE_OBJECT)},
+      {"invoke_key", literal(key.text())},
+      {"serialize_hook", literal(SERIALIZE_HOOK)},
+      {"callback_header", literal(CALLBACK_HEADER)},
+      {"error_header", literal(ERROR_HEADER)},
+      {"invoke_key_header", literal(INVOKE_KEY_HEADER)},
+      {"response_header", literal(RESPONSE_HEADER)},
+      {"invoke_key_field", literal(INVOKE_KEY_FIELD)},
+      {"window_label", literal(web_view.window_label)},
+      {"web_view_label", literal(web_view.web_view_label)},
+      {"pattern", R"({"pattern":"brownfield"})"},
+      {"pattern_property", literal(PATTERN_PROPERTY)},
+      {"protocol_host", literal(platform::PROTOCOL_HOST)},
+      {"listeners_function", literal(LISTENERS_FUNCTION)},
+      {"listeners_object", literal(LISTENERS_OBJECT)},
+      {"path_separator", literal(PATH_SEPARATOR)},
+      {"path_delimiter", literal(PATH_DELIMITER)},
+      {"event_support_object", literal(EVENT_SUPPORT_OBJECT)},
+      {"drag_region_attribute", literal(DRAG_REGION_ATTRIBUTE)},
+  };
+}
+
+// Replaces each __TEMPLATE_<name>__ with its value. Every name a script uses has a value;
+// the injected-scripts test checks that none is left over.
+std::string fill(std::string_view source, const TemplateValues& values) {
+  std::string out;
+  out.reserve(source.size() + 256);
+  std::size_t pos = 0;
+  while (true) {
+    std::size_t start = source.find(TEMPLATE_PREFIX, pos);
+    if (start == std::string_view::npos) break;
+    std::size_t name_start = start + TEMPLATE_PREFIX.size();
+    std::size_t name_end = source.find(TEMPLATE_SUFFIX, name_start);
+    if (name_end == std::string_view::npos) break;
+    auto value = values.find(source.substr(name_start, name_end - name_start));
+    if (value == values.end()) {
+      out.append(source.substr(pos, name_end + TEMPLATE_SUFFIX.size() - pos));
+    } else {
+      out.append(source.substr(pos, start - pos));
+      out.append(value->second);
+    }
+    pos = name_end + TEMPLATE_SUFFIX.size();
+  }
+  out.append(source.substr(pos));
+  return out;
+}
+
+// A command group's script runs in a function scope of its own.
+std::string group_script(std::string_view source, const TemplateValues& values) {
+  return "(function () { " + fill(source, values) + " })();";
+}
+
+}  // namespace
+
+std::vector<platform::UserScript> injected_scripts(const InvokeKey& key,
+                                                   const platform::WebViewContext& web_view) {
+  const TemplateValues values = template_values(key, web_view);
+  return {
+      {fill(BRIDGE_OBJECT_SCRIPT, values)},
+      {fill(TRANSPORT_SCRIPT, values)},
+      {fill(METADATA_SCRIPT, values)},
+      {fill(CORE_SCRIPT, values)},
+      {group_script(LINK_CLICK_SCRIPT, values)},
+      {group_script(PATH_SCRIPT, values)},
+      {group_script(EVENT_SCRIPT, values)},
+      {group_script(DRAG_REGION_SCRIPT, values)},
+      {group_script(DEVTOOLS_KEY_SCRIPT, values)},
+  };
+}
+
+}  // namespace tarmel::bridge

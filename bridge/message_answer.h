@@ -1,0 +1,30 @@
+// Turning an answer into the script that delivers it on the message transport.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "bridge/channel_data.h"
+#include "bridge/invoke_answer.h"
+
+namespace tarmel::bridge {
+
+// Byte answers shorter than this go straight into a script; longer ones through the channel.
+inline constexpr std::size_t MIN_CHANNEL_BYTES = 1024;
+// JSON answers of at most this many bytes go straight into a script.
+inline constexpr std::size_t MAX_DIRECT_JSON_BYTES = 8191;
+
+struct MessageCall {
+  std::uint32_t callback = 0;
+  std::uint32_t error = 0;
+  // False for the channel-fetch command and for a page whose custom protocol is blocked.
+  bool channel_allowed = false;
+};
+
+// The script that hands `answer` to the page; large answers are stored in `channel` and the
+// script tells the page to fetch them.
+std::string message_answer_script(const InvokeAnswer& answer, const MessageCall& call,
+                                  PendingChannelData& channel);
+
+}  // namespace tarmel::bridge

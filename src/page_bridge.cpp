@@ -1,0 +1,96 @@
+#include "src/page_bridge.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+
+#include "bridge/commands/builtin_groups.h"
+#include "bridge/commands/program_runner.h"
+#include "bridge/injected_scripts.h"
+#include "context/asset_request.h"
+#include "src/impersonation_window.h"
+#include "support/url/url.h"
+
+namespace tarmel {
+namespace {
+
+// The user's home folder from the password database, and the usual folders below it.
+bridge::BaseDirectories base_directories(std::string_view identifier) {
+  bridge::BaseDirectories directories;
+  const passwd* user = getpwuid(getuid());
+  if (!user || !user->pw_dir) return directories;
+  const std::string home = user->pw_dir;
+  const std::string id(identifier);
+  directories = {
+      {"home", home},
+      {"config", home + "/.config"},
+      {"data", home + "/.local/share"},
+      {"localData", home + "/.local/share"},
+      {"cache", home + "/.cache"},
+      {"appConfig", home + "/.config/" + id},
+      {"appData", home + "/.local/share/" + id},
+      {"appLocalData", home + "/.local/share/" + id},
+      {"appCache", home + "/.cache/" + id},
+  };
+  return directories;
+}
+
+// Serves the built-in assets on the shell's own asset protocol.
+platform::ProtocolResponse serve_asset(const AssetStore& assets,
+                                       const platform::ProtocolRequest& request) {
+  platform::ProtocolResponse response;
+  response.headers.emplace_back("Access-Control-Allow-Origin", "*");
+  auto address = url::parse(request.url);
+  auto asset = resolve_asset_request(assets, address ? address->pathname() : request.url);
+  if (!asset) {
+    response.status = 404;
+    response.headers.emplace_back("Content-Type", "text/plain");
+    const std::string& text = asset.error().message;
+    response.body.assign(text.begin(), text.end());
+    return response;
+  }
+  response.headers.emplace_back("Content-Type", asset->content_type);
+  response.body = std::move(asset->bytes);
+  return response;
+}
+
+}  // namespace
+
+PageBridge::PageBridge(const GeneratedContext& context, bridge::InvokeKey key)
+    : context_(context), key_(std::move(key)), authority_(context.permissions) {}
+
+platform::WebViewHooks PageBridge::attach(platform::WindowShell& shell) {
+  bridge_ = std::make_unique<bridge::Bridge>(shell, authority_, key_);
+  const auto& identity = context_.config.identity;
+  bridge::register_builtin_groups(
+      *bridge_, bridge::AppInfo{identity.product_name, identity.version, identity.identifier},
+      base_directories(identity.identifier), bridge::run_program);
+  bridge_->register_own_command(std::string(IMPERSONATION_COMMAND),
+                                open_impersonation_window(shell));
+
+  bridge::Bridge* page_bridge = bridge_.get();
+  const bridge::InvokeKey* key = &key_;
+  const AssetStore* assets = &context_.assets;
+  platform::WebViewHooks hooks;
+  hooks.scripts = [key](const platform::WebViewContext& web_view) {
+    return bridge::injected_scripts(*key, web_view);
+  };
+  hooks.ipc_request = [page_bridge](const platform::WebViewContext& caller,
+                                    platform::ProtocolRequest request,
+                                    platform::Responder respond) {
+    page_bridge->handle_protocol_request(caller, std::move(request), std::move(respond));
+  };
+  hooks.posted_message = [page_bridge](const platform::WebViewContext& caller,
+                                       const std::string& document_url, std::string message) {
+    page_bridge->handle_posted_message(caller, document_url, message);
+  };
+  hooks.asset_request = [assets](const platform::WebViewContext&, platform::ProtocolRequest request,
+                                 platform::Responder respond) {
+    respond(serve_asset(*assets, request));
+  };
+  return hooks;
+}
+
+}  // namespace tarmel

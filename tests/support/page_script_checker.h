@@ -1,0 +1,29 @@
+// Runs a script that the shell would evaluate in a page, in JavaScriptCore, against a stub page:
+// a bridge object, a console and an event dispatch function that record every call made to
+// them. Tests use it to check that a generated script is valid JavaScript and makes exactly the
+// intended call.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace tarmel::testing {
+
+struct PageScriptRun {
+  std::string syntax_error;  // empty when the script parses
+  std::string exception;     // empty when it ran without throwing
+  // The recorded calls, in order: {"fn": "runCallback", "id": 7, "data": ...},
+  // {"fn": "invoke", "cmd": ..., "payload": ..., "options": ...}, {"fn": "console.error",
+  // "message": ...}, {"fn": "dispatch", "event": {...}, "ids": [...]}. An ArrayBuffer argument
+  // is recorded as {"arrayBuffer": [bytes]}.
+  nlohmann::json calls;
+  // The page's listeners object after the run with all own properties, enumerable or not, as
+  // JSON (null when absent).
+  nlohmann::json listeners;
+};
+
+// `invoke_result` is the JSON text that the stub invoke resolves with.
+PageScriptRun run_page_script(std::string_view script, std::string_view invoke_result = "null");
+
+}  // namespace tarmel::testing

@@ -1,0 +1,235 @@
+// Admission and dispatch: origin classes, permissions, command names, own commands, and the
+// message transport end to end.
+#include "bridge/answer_scripts.h"
+#include "tests/support/page_script_checker.h"
+#include "tests/unit/bridge/bridge_fixture.h"
+
+namespace tarmel::bridge {
+namespace {
+
+using nlohmann::json;
+
+const std::string ERP = std::string(ERP_ORIGIN);
+const std::string FOREIGN = "https://foreign.example";
+
+class AdmissionTest : public BridgeFixture {
+ protected:
+  AdmissionTest() {
+    bridge_.register_own_command("open_impersonation_window",
+                                 sync_command([this](const CallContext& context, const Arguments&) {
+                                   own_calls_.push_back(context.caller.window_label);
+                                   return Result<json>(json(nullptr));
+                                 }));
+  }
+  std::vector<std::string> own_calls_;
+};
+
+TEST_F(AdmissionTest, AdmissionTable) {
+  struct Case {
+    const char* command;
+    std::string origin;
+    const char* window;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"plugin:window|title", LOCAL_ORIGIN, "main", "ok \"Title of main\""},
+      {"plugin:window|title", "ipc://localhost", "main", "ok \"Title of main\""},
+      {"plugin:window|title", ERP, "main",
+       "error \"Command plugin:window|title not allowed by ACL\""},
+      {"plugin:window|title", LOCAL_ORIGIN, "imp-1",
+       "error \"Command plugin:window|title not allowed by ACL\""},
+      {"plugin:window|set_title", LOCAL_ORIGIN, "main",
+       "error \"Command plugin:window|set_title not allowed by ACL\""},
+      {"plugin:event|listen|x", LOCAL_ORIGIN, "main",
+       "error \"Command plugin:event|listen|x not allowed by ACL\""},
+      {"plugin:opener", LOCAL_ORIGIN, "main", "error \"Command plugin:opener not allowed by ACL\""},
+      {"plugin:opener|open_path", LOCAL_ORIGIN, "main",
+       "error \"Command plugin:opener|open_path not allowed by ACL\""},
+      {"plugin:opener|open_url", ERP, "main",
+       "error \"Command plugin:opener|open_url not allowed by ACL\""},
+      {"plugin:webview|internal_toggle_devtools", ERP, "main",
+       "error \"Command plugin:webview|internal_toggle_devtools not allowed by ACL\""},
+      {"plugin:menu|new", LOCAL_ORIGIN, "main", "error \"Command new not found\""},
+      {"plugin:tray|new", LOCAL_ORIGIN, "main", "error \"Command new not found\""},
+      {"plugin:image|size", LOCAL_ORIGIN, "main", "error \"Command size not found\""},
+      {"plugin:resources|close", LOCAL_ORIGIN, "main", "error \"Command close not found\""},
+      {"plugin:app|version", LOCAL_ORIGIN, "main", "ok \"1.0.0\""},
+      {"plugin:app|name", LOCAL_ORIGIN, "main", "ok \"Tarmel ERP\""},
+      {"plugin:app|identifier", LOCAL_ORIGIN, "main", "ok \"de.tarmel.erp\""},
+      {"plugin:app|tarmel_version", LOCAL_ORIGIN, "main", "ok \"1.0.0\""},
+      {"plugin:app|bundle_type", LOCAL_ORIGIN, "main", "ok null"},
+      // The program's own command: the ERP origin and local content in any window, nobody else.
+      {"open_impersonation_window", ERP, "main", "ok null"},
+      {"open_impersonation_window", ERP + "/erp/login", "imp-1", "ok null"},
+      {"open_impersonation_window", LOCAL_ORIGIN, "imp-1", "ok null"},
+      {"open_impersonation_window", FOREIGN, "main",
+       "error \"Command open_impersonation_window not allowed by ACL\""},
+      {"open_impersonation_window", "http://localhost:3001", "main",
+       "error \"Command open_impersonation_window not allowed by ACL\""},
+      {"unknown_own_command", LOCAL_ORIGIN, "main",
+       "error \"Command unknown_own_command not allowed by ACL\""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(call(c.command, "{}", c.origin, c.window), c.answer)
+        << c.command << " from " << c.origin << " in " << c.window;
+  EXPECT_EQ(own_calls_, (std::vector<std::string>{"main", "imp-1", "imp-1"}));
+}
+
+// A permission set of the test's own: everything granted to local content in "main", and no
+// manifest for the program's own commands.
+ResolvedPermissions open_permissions() {
+  ResolvedPermissions p;
+  const Grant local{std::nullopt, {"main"}, {}, std::nullopt};
+  for (const char* name : {"plugin:nope|x", "plugin:window|nope", "plugin:window|title",
+                           "plugin:event|listen", "plugin:event|emit"})
+    p.allowed[name] = {local};
+  return p;
+}
+
+class OpenAdmissionTest : public BridgeFixture {
+ protected:
+  OpenAdmissionTest() : BridgeFixture(open_permissions()) {
+    bridge_.register_own_command("big", [](const CallContext&, const Arguments& a, Reply reply) {
+      auto size = a.u32("size");
+      if (!size) return reply(InvokeAnswer::failure(size.error().message));
+      // ["xxx...x"]: a JSON array of exactly `size` bytes.
+      reply(InvokeAnswer::ok_json_text("[\"" + std::string(*size - 4, 'x') + "\"]"));
+    });
+  }
+};
+
+TEST_F(OpenAdmissionTest, NotFoundTextsAndSwitchOff) {
+  EXPECT_EQ(call("plugin:nope|x"), "error \"plugin nope not found\"");
+  EXPECT_EQ(call("plugin:window|nope"), "error \"Command nope not found\"");
+  // Without a manifest for own commands, own commands need no grant.
+  EXPECT_EQ(call("missing_own", "{}", FOREIGN), "error \"Command missing_own not found\"");
+  EXPECT_EQ(call("big", R"({"size":5})", FOREIGN), "ok [\"x\"]");
+  EXPECT_EQ(call("big", R"({"size":"5"})"),
+            "error \"invalid args `size` for command `big`: invalid type: string, expected a "
+            "u32\"");
+}
+
+TEST_F(OpenAdmissionTest, PostedMessagesAnswerWithScriptsAndTheChannel) {
+  auto message = [](const std::string& cmd, json payload, json options) {
+    json m = {{"cmd", cmd},
+              {"callback", 11},
+              {"error", 12},
+              {"payload", std::move(payload)},
+              {std::string(INVOKE_KEY_FIELD), TEST_KEY}};
+    if (!options.is_null()) m["options"] = std::move(options);
+    return m.dump();
+  };
+  // 8191 bytes: one script.
+  bridge_.handle_posted_message(in("main"), LOCAL_ORIGIN + "/index.html",
+                                message("big", {{"size", 8191}}, nullptr));
+  auto scripts = take_scripts();
+  ASSERT_EQ(scripts.size(), 1u);
+  auto run = testing::run_page_script(scripts[0]);
+  ASSERT_EQ(run.calls.size(), 1u);
+  EXPECT_EQ(run.calls[0]["id"], 11);
+
+  // 8192 bytes: a channel fetch; the fetch answers once, a second fetch finds nothing.
+  bridge_.handle_posted_message(in("main"), LOCAL_ORIGIN + "/index.html",
+                                message("big", {{"size", 8192}}, nullptr));
+  scripts = take_scripts();
+  ASSERT_EQ(scripts.size(), 1u);
+  run = testing::run_page_script(scripts[0]);
+  ASSERT_EQ(run.calls.size(), 2u);
+  ASSERT_EQ(run.calls[0]["cmd"], CHANNEL_FETCH_COMMAND);
+  const json fetch_options = run.calls[0]["options"];
+  for (const char* expected : {"ok", "error"}) {
+    // The page sends the fetch as a normal call over the custom protocol.
+    auto request = post(std::string(CHANNEL_FETCH_COMMAND), "null", FOREIGN);
+    for (const auto& [name, value] : fetch_options["headers"].items())
+      request.headers.emplace_back(name, value.get<std::string>());
+    const auto response = send(std::move(request));
+    ASSERT_TRUE(response);
+    EXPECT_EQ(header_of(*response, std::string(RESPONSE_HEADER)), expected);
+    if (std::string(expected) == "ok")
+      EXPECT_EQ(response->body.size(), 8192u);
+    else
+      EXPECT_EQ(body_of(*response), "\"data not found\"");
+  }
+  EXPECT_EQ(call(std::string(CHANNEL_FETCH_COMMAND), "null", FOREIGN, "imp-1"),
+            "error \"missing channel id header\"")
+      << "exempt from permissions";
+
+  // With the custom protocol blocked, the large answer comes in one script.
+  bridge_.handle_posted_message(
+      in("main"), LOCAL_ORIGIN + "/",
+      message("big", {{"size", 8192}}, {{"customProtocolIpcBlocked", true}}));
+  scripts = take_scripts();
+  ASSERT_EQ(scripts.size(), 1u);
+  run = testing::run_page_script(scripts[0]);
+  ASSERT_EQ(run.calls.size(), 1u);
+  EXPECT_EQ(run.calls[0]["fn"], "runCallback");
+  EXPECT_EQ(run.calls[0]["data"][0].get<std::string>().size(), 8188u);
+}
+
+TEST_F(OpenAdmissionTest, PostedMessageFailures) {
+  struct Case {
+    std::string text;
+    std::string error_starts_with;
+  };
+  const Case cases[] = {
+      {"{not json", "[json.exception.parse_error"},
+      {R"({"callback":1,"error":2,"payload":{},"__TARMEL_INVOKE_KEY__":"k"})",
+       "missing field `cmd`"},
+      {R"({"cmd":"x","callback":-1,"error":2,"payload":{},"__TARMEL_INVOKE_KEY__":"k"})",
+       "invalid type of field `callback`"},
+      {R"({"cmd":"x","callback":4294967296,"error":2,"payload":{},"__TARMEL_INVOKE_KEY__":"k"})",
+       "invalid type of field `callback`"},
+      {R"({"cmd":"x","callback":1,"error":2,"payload":{}})",
+       "missing field `__TARMEL_INVOKE_KEY__`"},
+  };
+  for (const auto& c : cases) {
+    bridge_.handle_posted_message(in("main"), LOCAL_ORIGIN + "/", c.text);
+    const auto scripts = take_scripts();
+    ASSERT_EQ(scripts.size(), 1u) << c.text;
+    const auto run = testing::run_page_script(scripts[0]);
+    ASSERT_EQ(run.calls.size(), 1u) << scripts[0];
+    EXPECT_EQ(run.calls[0]["fn"], "console.error");
+    EXPECT_EQ(run.calls[0]["message"].get<std::string>().rfind(c.error_starts_with, 0), 0u)
+        << run.calls[0]["message"];
+  }
+  // A wrong key on the message transport: no script at all.
+  ::testing::internal::CaptureStderr();
+  bridge_.handle_posted_message(
+      in("main"), LOCAL_ORIGIN + "/",
+      R"({"cmd":"big","callback":1,"error":2,"payload":{"size":5},"__TARMEL_INVOKE_KEY__":"wrong"})");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(take_scripts().empty());
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+TEST_F(OpenAdmissionTest, ListenThenEmitDeliversToTheListeningPage) {
+  const auto id = call("plugin:event|listen",
+                       R"({"event":"tarmel://focus","target":{"kind":"Any"},"handler":77})");
+  ASSERT_EQ(id.rfind("ok ", 0), 0u) << id;
+  auto scripts = take_scripts();
+  ASSERT_EQ(scripts.size(), 1u);
+  const auto listen = testing::run_page_script(scripts[0]);
+  EXPECT_EQ(listen.listeners["tarmel://focus"][id.substr(3)]["handlerId"], 77);
+
+  EXPECT_EQ(call("plugin:event|emit", R"({"event":"tarmel://focus","payload":{"a":"</script>"}})"),
+            "ok null");
+  scripts = take_scripts();
+  ASSERT_EQ(scripts.size(), 1u);
+  const auto delivered = testing::run_page_script(scripts[0]);
+  ASSERT_EQ(delivered.calls.size(), 1u);
+  EXPECT_EQ(delivered.calls[0]["event"]["payload"], (json{{"a", "</script>"}}));
+  EXPECT_EQ(delivered.calls[0]["ids"], json::array({std::stoi(id.substr(3))}));
+
+  const std::string bad =
+      "error \"invalid args `event` for command `emit`: " + std::string(INVALID_EVENT_NAME_TEXT) +
+      "\"";
+  EXPECT_EQ(call("plugin:event|emit", R"({"event":"a b"})"), bad);
+  EXPECT_EQ(call("plugin:event|emit", R"({"event":"x');alert(1);('"})"), bad);
+  EXPECT_EQ(call("plugin:event|emit", R"({"event":""})"), "ok null");
+  EXPECT_EQ(call("plugin:event|listen", R"({"event":"e","target":{"kind":"Any"},"handler":"1"})"),
+            "error \"invalid args `handler` for command `listen`: invalid type: string, expected "
+            "a u32\"");
+}
+
+}  // namespace
+}  // namespace tarmel::bridge

@@ -1,0 +1,155 @@
+// The "ipc" protocol: reading requests, the failure table, and the responses.
+#include "tests/unit/bridge/bridge_fixture.h"
+
+namespace tarmel::bridge {
+namespace {
+
+using Request = platform::ProtocolRequest;
+using ProtocolTest = BridgeFixture;
+
+TEST_F(ProtocolTest, FailureTable) {
+  struct Case {
+    const char* situation;
+    std::function<void(Request&)> change;
+    int status;
+    std::string body;
+  };
+  const std::string cb(CALLBACK_HEADER), er(ERROR_HEADER), key(INVOKE_KEY_HEADER);
+  const Case cases[] = {
+      {"GET", [](Request& r) { r.method = "GET"; }, 405, "only POST and OPTIONS are allowed"},
+      {"PUT", [](Request& r) { r.method = "PUT"; }, 405, "only POST and OPTIONS are allowed"},
+      {"bad content type", [](Request& r) { set_header(r, "Content-Type", "json"); }, 500,
+       "unknown content type"},
+      {"missing key", [&](Request& r) { set_header(r, key, std::nullopt); }, 500,
+       "missing Tarmel-Invoke-Key header"},
+      {"key not text", [&](Request& r) { set_header(r, key, "k\x01y"); }, 500,
+       "Tarmel invoke key header value must be a string"},
+      {"missing Origin", [](Request& r) { set_header(r, "Origin", std::nullopt); }, 500,
+       "missing Origin header"},
+      {"Origin not text", [](Request& r) { set_header(r, "Origin", "https://\xC3\xA4.de"); }, 500,
+       "Origin header value must be a string"},
+      {"Origin not a URL", [](Request& r) { set_header(r, "Origin", "not a url"); }, 500,
+       "Origin header is not a valid URL"},
+      {"missing callback", [&](Request& r) { set_header(r, cb, std::nullopt); }, 500,
+       "missing Tarmel-Callback header"},
+      {"callback not text", [&](Request& r) { set_header(r, cb, "1\x7F"); }, 500,
+       "Tarmel callback header value must be a string"},
+      {"callback not numeric", [&](Request& r) { set_header(r, cb, "x1"); }, 500,
+       "Tarmel callback header value must be a numeric string"},
+      {"callback above u32", [&](Request& r) { set_header(r, cb, "4294967296"); }, 500,
+       "Tarmel callback header value must be a numeric string"},
+      {"callback negative", [&](Request& r) { set_header(r, cb, "-1"); }, 500,
+       "Tarmel callback header value must be a numeric string"},
+      {"missing error", [&](Request& r) { set_header(r, er, std::nullopt); }, 500,
+       "missing Tarmel-Error header"},
+      {"error not text", [&](Request& r) { set_header(r, er, "\n"); }, 500,
+       "Tarmel error header value must be a string"},
+      {"error empty", [&](Request& r) { set_header(r, er, ""); }, 500,
+       "Tarmel error header value must be a numeric string"},
+      {"unsupported type", [](Request& r) { set_header(r, "Content-Type", "text/plain"); }, 500,
+       "content type text/plain is not implemented"},
+  };
+  for (const auto& c : cases) {
+    Request r = post("plugin:window|title");
+    c.change(r);
+    const auto response = send(std::move(r));
+    ASSERT_TRUE(response) << c.situation;
+    EXPECT_EQ(response->status, c.status) << c.situation;
+    EXPECT_EQ(body_of(*response), c.body) << c.situation;
+    EXPECT_EQ(header_of(*response, "Content-Type"), "text/plain") << c.situation;
+    EXPECT_EQ(header_of(*response, std::string(RESPONSE_HEADER)), "<absent>") << c.situation;
+  }
+}
+
+TEST_F(ProtocolTest, ReadingStopsAtTheFirstFailureInOrder) {
+  Request r = post("plugin:window|title");
+  set_header(r, std::string(INVOKE_KEY_HEADER), std::nullopt);
+  set_header(r, "Origin", std::nullopt);
+  set_header(r, "Content-Type", "???");
+  EXPECT_EQ(body_of(*send(std::move(r))), "unknown content type");
+}
+
+TEST_F(ProtocolTest, HeaderValuesAndBodies) {
+  Request plus = post("plugin:window|title");
+  set_header(plus, std::string(CALLBACK_HEADER), "+42");
+  set_header(plus, std::string(ERROR_HEADER), "4294967295");
+  EXPECT_EQ(send(std::move(plus))->status, 200);
+
+  Request lower = post("plugin:window|title");
+  for (auto& [name, value] : lower.headers)
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(send(std::move(lower))->status, 200) << "header names are case-insensitive";
+
+  Request no_type = post("plugin:path|basename", R"({"path":"/a/b"})");
+  set_header(no_type, "Content-Type", std::nullopt);
+  EXPECT_EQ(body_of(*send(std::move(no_type))),
+            "\"invalid args `path` for command `basename`: command basename expected a value for "
+            "key path but the IPC call used a bytes payload\"");
+
+  EXPECT_EQ(call("plugin:path|basename", R"({"path":"/a/b.txt"})"), "ok \"b.txt\"");
+  Request charset = post("plugin:path|basename", R"({"path":"/a/c"})");
+  set_header(charset, "Content-Type", "application/json; charset=utf-8");
+  EXPECT_EQ(body_of(*send(std::move(charset))), "\"c\"");
+
+  EXPECT_EQ(call("plugin:window|title", ""), "ok \"Title of main\"") << "empty JSON body is {}";
+  const auto broken = send(post("plugin:window|title", "{"));
+  EXPECT_EQ(broken->status, 500);
+  EXPECT_EQ(body_of(*broken).rfind("[json.exception.parse_error", 0), 0u) << body_of(*broken);
+}
+
+TEST_F(ProtocolTest, ResponsesCarryTypeStatusHeaderAndCors) {
+  struct Case {
+    std::string command;
+    std::string body;
+    std::string content_type;
+    std::string status_header;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"plugin:window|title", "{}", "application/json", "ok", "\"Title of main\""},
+      {"plugin:window|internal_toggle_maximize", "{}", "application/json", "ok", "null"},
+      {"plugin:window|set_title", "{}", "application/json", "error",
+       "\"Command plugin:window|set_title not allowed by ACL\""},
+  };
+  for (const auto& c : cases) {
+    const auto r = send(post(c.command, c.body));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(header_of(*r, "Content-Type"), c.content_type) << c.command;
+    EXPECT_EQ(header_of(*r, std::string(RESPONSE_HEADER)), c.status_header) << c.command;
+    EXPECT_EQ(body_of(*r), c.answer) << c.command;
+    EXPECT_EQ(header_of(*r, "access-control-allow-origin"), "*");
+    EXPECT_EQ(header_of(*r, "access-control-expose-headers"), "Tarmel-Response");
+  }
+
+  Request options = post("plugin:window|title");
+  options.method = "OPTIONS";
+  const auto preflight = send(std::move(options));
+  EXPECT_EQ(preflight->status, 200);
+  EXPECT_TRUE(preflight->body.empty());
+  EXPECT_EQ(header_of(*preflight, "access-control-allow-headers"), "*");
+  EXPECT_EQ(header_of(*preflight, "access-control-allow-origin"), "*");
+  EXPECT_EQ(header_of(*preflight, "Content-Type"), "<absent>");
+
+  const auto gone = send(post("plugin:window|title"), "closed-window");
+  EXPECT_EQ(gone->status, 500);
+  EXPECT_EQ(body_of(*gone), "failed to acquire webview reference");
+  EXPECT_EQ(header_of(*gone, "access-control-allow-origin"), "*");
+}
+
+TEST_F(ProtocolTest, WrongKeyGetsNoAnswerAndOneLineNamingNeitherKey) {
+  Request r = post("plugin:window|title");
+  const std::string wrong = TEST_KEY.substr(0, 19) + "X";
+  set_header(r, std::string(INVOKE_KEY_HEADER), wrong);
+  ::testing::internal::CaptureStderr();
+  const auto response = send(std::move(r), "main", false);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(response.has_value());
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("wrong invoke key"), std::string::npos) << err;
+  EXPECT_EQ(err.find(TEST_KEY), std::string::npos);
+  EXPECT_EQ(err.find(wrong), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarmel::bridge
