@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "bridge/page_interface.h"
+#include "bridge/page_json.h"
 
 namespace tarmel::bridge {
 
@@ -60,12 +61,9 @@ Result<void> read_options(const json& message, PostedMessage& out) {
 }  // namespace
 
 Result<PostedMessage> read_posted_message(std::string_view text) {
-  json message;
-  try {
-    message = json::parse(text);
-  } catch (const json::exception& e) {
-    return Error{e.what()};
-  }
+  auto parsed = parse_page_json(text);
+  if (!parsed) return parsed.error();
+  json message = std::move(*parsed);
   if (!message.is_object()) return Error{"the posted message is not a JSON object"};
 
   PostedMessage out;

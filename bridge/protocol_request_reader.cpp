@@ -4,6 +4,7 @@
 
 #include "bridge/headers.h"
 #include "bridge/page_interface.h"
+#include "bridge/page_json.h"
 #include "support/media_type.h"
 #include "support/percent_encoding.h"
 
@@ -75,11 +76,10 @@ Result<InvokeBody> body(std::string_view content_type, std::vector<std::uint8_t>
   if (content_type == BYTES_TYPE) return InvokeBody(std::move(bytes));
   if (content_type == JSON_TYPE) {
     if (bytes.empty()) return InvokeBody(nlohmann::json::object());
-    try {
-      return InvokeBody(nlohmann::json::parse(bytes.begin(), bytes.end()));
-    } catch (const nlohmann::json::exception& e) {
-      return Error{e.what()};
-    }
+    auto value = parse_page_json(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!value) return value.error();
+    return InvokeBody(std::move(*value));
   }
   return Error{"content type " + std::string(content_type) + " is not implemented"};
 }

@@ -1,8 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the ci preset and runs every test through ctest.
+# Installs what is missing, builds the ci preset and runs every test through ctest; then runs
+# the unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer (asan preset)
+# and every fuzzer for a bounded time (fuzz preset). Any failure ends the script non-zero;
+# the last line it prints is the summary of the ci tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-deps.sh
 cmake --preset ci
 cmake --build --preset ci -j "$(nproc)"
-ctest --preset ci
+mkdir -p build/ci
+ctest --preset ci 2>&1 | tee build/ci/ctest.log
+
+cmake --preset asan
+cmake --build --preset asan -j "$(nproc)"
+ctest --preset asan -j "$(nproc)" >build/asan/ctest.log 2>&1 || { cat build/asan/ctest.log; exit 1; }
+echo "Unit tests under the sanitizers: $(grep 'tests passed' build/asan/ctest.log)"
+
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$(nproc)"
+scripts/run-fuzzers.sh "${TARMEL_FUZZ_SECONDS:-25}"
+
+grep -E '^[0-9]+% tests passed' build/ci/ctest.log

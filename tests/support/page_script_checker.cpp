@@ -60,7 +60,10 @@ std::string evaluate_to_string(JSCContext* context, const std::string& code) {
 
 PageScriptRun run_page_script(std::string_view script, std::string_view invoke_result) {
   PageScriptRun run;
-  JSCContext* context = jsc_context_new();
+  // One virtual machine for every run: a fresh context in it is a new page, and far cheaper
+  // to make than a context with a machine of its own (fuzzers run thousands of scripts).
+  static JSCVirtualMachine* const machine = jsc_virtual_machine_new();
+  JSCContext* context = jsc_context_new_with_virtual_machine(machine);
   const std::string code(script);
 
   JSCException* syntax = nullptr;

@@ -181,6 +181,9 @@ TEST_F(OpenAdmissionTest, PostedMessageFailures) {
        "invalid type of field `callback`"},
       {R"({"cmd":"x","callback":1,"error":2,"payload":{}})",
        "missing field `__TARMEL_INVOKE_KEY__`"},
+      {R"({"cmd":"x","callback":1,"error":2,"payload":)" + std::string(100000, '[') +
+           std::string(100000, ']') + R"(,"__TARMEL_INVOKE_KEY__":"k"})",
+       "recursion limit exceeded"},
   };
   for (const auto& c : cases) {
     bridge_.handle_posted_message(in("main"), LOCAL_ORIGIN + "/", c.text);

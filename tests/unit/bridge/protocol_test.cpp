@@ -95,6 +95,21 @@ TEST_F(ProtocolTest, HeaderValuesAndBodies) {
   const auto broken = send(post("plugin:window|title", "{"));
   EXPECT_EQ(broken->status, 500);
   EXPECT_EQ(body_of(*broken).rfind("[json.exception.parse_error", 0), 0u) << body_of(*broken);
+
+  // Nesting: 128 levels are read, one more is refused before a value is built; a page that
+  // sends 100000 levels gets an answer instead of overflowing the shell's stack.
+  const auto nested = [](std::size_t arrays) {
+    return "{\"a\":" + std::string(arrays, '[') + std::string(arrays, ']') + "}";
+  };
+  EXPECT_EQ(call("plugin:window|title", nested(127)), "ok \"Title of main\"");
+  for (const std::size_t arrays : {128u, 100000u}) {
+    const auto deep = send(post("plugin:window|title", nested(arrays)));
+    EXPECT_EQ(deep->status, 500);
+    EXPECT_EQ(body_of(*deep), "recursion limit exceeded");
+  }
+  EXPECT_EQ(call("plugin:window|title", "{\"a\":\"" + std::string(1000, '[') + "\"}"),
+            "ok \"Title of main\"")
+      << "brackets inside strings do not nest";
 }
 
 TEST_F(ProtocolTest, ResponsesCarryTypeStatusHeaderAndCors) {
