@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth dbus dbus-x11 xdotool imagemagick
   openbox wmctrl python3-gi x11-utils
   libicu-dev libjavascriptcoregtk-4.1-dev
+  openssl
 )
 
 missing=()
