@@ -21,6 +21,7 @@ const user = () => (document.getElementById('benutzer') || {}).textContent || nu
 
 const steps = {
   'main /erp/login': async () => {
+    await signIn('apotheke');
     report({event: 'refusals',
             missingTitle: await open({url: here + '/erp/login', label: 'vertretung'}),
             nothing: await open({}),
@@ -31,8 +32,7 @@ const steps = {
   },
   'main /erp': async () => {
     document.cookie = 'fenster=haupt; path=/';
-    await signIn('apotheke');
-    report({event: 'opened', label: label,
+    report({event: 'opened', label: label, user: user(),
             result: await open({url: here + '/erp/login', label: 'vertretung', title: 'Vertretung A'})});
   },
   'vertretung /erp/login': async () => {
@@ -95,9 +95,10 @@ class ImpersonationWindowTest(ShellTestCase):
                          {"error": "Command plugin:window|title not allowed by ACL"})
         self.assertEqual(self.window_titles(), [APP_TITLE], "a refused call opened a window")
 
-        # The main window signs in, then opens the private window, which starts signed out.
+        # The main window, signed in, opens the private window, which starts signed out.
         shell.keys(*DASHBOARD)
-        self.assertEqual(self.desktop.wait_for_probe("opened")["result"], {"ok": None})
+        opened = self.desktop.wait_for_probe("opened")
+        self.assertEqual((opened["user"], opened["result"]), ("apotheke", {"ok": None}))
         first = self.desktop.wait_for_probe("private-first")
         self.assertEqual((first["label"], first["cookie"], first["request_cookies"], first["user"]),
                          ("vertretung", "", "", None))
