@@ -14,6 +14,7 @@ PACKAGES=(
   openbox wmctrl python3-gi x11-utils
   libicu-dev libjavascriptcoregtk-4.1-dev
   desktop-file-utils appstream lintian dpkg-dev
+  openssl
 )
 
 missing=()

@@ -24,6 +24,10 @@ class PageBridge {
   // Returns the hooks that every web view carries. Called once, on the loop thread.
   platform::WebViewHooks attach(platform::WindowShell& shell);
 
+  // The bridge that attach() built (null before), for a test build that registers command
+  // groups of its own beside the product's.
+  bridge::Bridge* bridge() const { return bridge_.get(); }
+
  private:
   const GeneratedContext& context_;
   bridge::InvokeKey key_;

@@ -9,6 +9,24 @@ namespace {
 
 constexpr char COOKIE_FILE[] = "cookies.sqlite";
 
+#ifdef TARMEL_TEST_TRUSTED_CERTIFICATE
+// Test builds only (tests/e2e): the self-signed certificate of the test server is accepted
+// for its one host, in every context, private ones included. Any other certificate error
+// still fails the load; the product's factory is compiled without this.
+void trust_test_certificate(WebKitWebContext* context) {
+  GError* error = nullptr;
+  GTlsCertificate* certificate =
+      g_tls_certificate_new_from_file(TARMEL_TEST_TRUSTED_CERTIFICATE, &error);
+  if (!certificate) {
+    g_warning("cannot read the test certificate: %s", error->message);
+    g_error_free(error);
+    return;
+  }
+  webkit_web_context_allow_tls_certificate_for_host(context, certificate, TARMEL_TEST_TRUSTED_HOST);
+  g_object_unref(certificate);
+}
+#endif
+
 std::string user_folder(const char* base, const std::string& identifier) {
   gchar* path = g_build_filename(base, identifier.c_str(), nullptr);
   std::string out = path;
@@ -29,6 +47,9 @@ void WebViewFactory::set_hooks(WebViewHooks hooks) { hooks_ = std::move(hooks); 
 WebKitWebContext* WebViewFactory::new_context(WebKitWebsiteDataManager* data_manager) {
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
   if (hooks_) register_protocols(context, &*hooks_);
+#ifdef TARMEL_TEST_TRUSTED_CERTIFICATE
+  trust_test_certificate(context);
+#endif
   return context;
 }
 

@@ -15,6 +15,13 @@ SHELL = os.environ["TARMEL_SHELL"]
 REFUSING_SHELL = os.environ["TARMEL_REFUSING_SHELL"]
 DEV_SERVER = os.environ["TARMEL_DEV_SERVER"]
 ERP_ORIGIN = os.environ["TARMEL_ERP_ORIGIN"]
+# The test build with test grants, and the https side of the development server (optional).
+TEST_GRANTS_SHELL = os.environ.get("TARMEL_TEST_GRANTS_SHELL")
+TLS_CERT = os.environ.get("TARMEL_TEST_TLS_CERT")
+TLS_KEY = os.environ.get("TARMEL_TEST_TLS_KEY")
+TLS_PORT = os.environ.get("TARMEL_TEST_TLS_PORT")
+# The development server over https, when the test build's certificate is there.
+TLS_ORIGIN = f"https://localhost:{TLS_PORT}" if TLS_PORT else None
 
 USER_AGENT = ("Mozilla/5.0 (Tarmel Desktop) AppleWebKit/537.36 (KHTML, like Gecko) "
               "TarmelDesktop/1.0")
@@ -78,10 +85,15 @@ class Desktop:
                                           capture_output=True).returncode == 0,
                    10, "the window manager")
         port = urllib.parse.urlsplit(ERP_ORIGIN).port or 80
-        server = self._spawn([DEV_SERVER, "--port", str(port), "--log", self.request_log,
-                              "--test-probes", "--test-script", self.page_script])
+        argv = [DEV_SERVER, "--port", str(port), "--log", self.request_log,
+                "--test-probes", "--test-script", self.page_script]
+        if TLS_PORT:
+            argv += ["--tls-port", TLS_PORT, "--tls-cert", TLS_CERT, "--tls-key", TLS_KEY]
+        server = self._spawn(argv)
         wait_until(lambda: os.path.exists(self.request_log) and self._port_open(port), 10,
                    "the development ERP server")
+        if TLS_PORT:
+            wait_until(lambda: self._port_open(int(TLS_PORT)), 10, "the https side")
         # Another program on the port (a second test run on this machine) would answer the
         # shell instead of this server, and the test would see none of its requests.
         time.sleep(0.2)
@@ -140,7 +152,10 @@ class Desktop:
         return [r for r in self.requests() if r["method"] == "GET"]
 
     def probes(self, event=None):
-        found = [json.loads(r["body"]) for r in self.requests() if r["path"] == "/__probe"]
+        """Reports of the pages, each with the Cookie header its request carried under
+        "request_cookies"."""
+        found = [dict(json.loads(r["body"]), request_cookies=r["cookies"])
+                 for r in self.requests() if r["path"] == "/__probe"]
         return [p for p in found if event is None or p["event"] == event]
 
     def wait_for_probe(self, event, count=1, timeout=20, **facts):

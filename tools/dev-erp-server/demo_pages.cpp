@@ -1,6 +1,8 @@
 #include "tools/dev-erp-server/demo_pages.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <utility>
 
 namespace tarmel::dev_erp {
@@ -80,6 +82,27 @@ constexpr std::string_view PROBE_SCRIPT =
     "    clearTimeout(timer); timer = setTimeout(function () { size('resize'); }, 300); });"
     "})();</script>";
 
+struct HtmlEscape {
+  char character;
+  std::string_view entity;
+};
+constexpr HtmlEscape HTML_ESCAPES[] = {
+    {'<', "&lt;"}, {'>', "&gt;"}, {'&', "&amp;"}, {'"', "&quot;"}};
+
+// Text placed into a page as HTML text.
+std::string escape_html(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto* escape = std::find_if(std::begin(HTML_ESCAPES), std::end(HTML_ESCAPES),
+                                      [c](const HtmlEscape& e) { return e.character == c; });
+    if (escape != std::end(HTML_ESCAPES))
+      out += escape->entity;
+    else
+      out += c;
+  }
+  return out;
+}
+
 std::string page(std::string_view title, std::string_view body, const PageOptions& options) {
   std::string html = "<!DOCTYPE html><html lang=\"de\"><head><meta charset=\"utf-8\"><title>";
   html += title;
@@ -92,7 +115,13 @@ std::string page(std::string_view title, std::string_view body, const PageOption
     html += "</script>";
   }
   html += "</head><body><header><strong>Tarmel ERP Demo</strong> · ";
-  html += options.signed_in ? "angemeldet als apotheke" : "nicht angemeldet";
+  if (options.signed_in) {
+    html += "angemeldet als <span id=\"benutzer\">";
+    html += escape_html(options.user_name);
+    html += "</span>";
+  } else {
+    html += "nicht angemeldet";
+  }
   html += "<nav>";
   for (const Section& section : SECTIONS) {
     html += "<a href=\"";

@@ -9,6 +9,8 @@ namespace tarmel::dev_erp {
 
 struct PageOptions {
   bool signed_in = false;
+  // Who is signed in, shown in the page header.
+  std::string user_name;
   // Adds the script that reports page facts to POST /__probe and replaces window.print.
   bool test_probes = false;
   // Script text placed into every page after the probe script (end-to-end tests only).

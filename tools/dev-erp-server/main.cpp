@@ -1,15 +1,19 @@
 // Development ERP server: a small German demo of the hosted ERP on http://localhost:3000,
 // for running the development shell and for its end-to-end tests.
 //
-//   tarmel-dev-erp-server [--port N] [--log FILE] [--test-probes]
+//   tarmel-dev-erp-server [--port N] [--log FILE] [--test-probes] [--test-script FILE]
+//                         [--tls-port N --tls-cert FILE --tls-key FILE]
 //
 // --log writes every request as a JSON line; --test-probes adds a script to every page that
-// reports the user agent, the viewport size and window.print() calls to POST /__probe.
+// reports the user agent, the viewport size and window.print() calls to POST /__probe, and
+// lets a page's query ask for a content security policy (?csp=...). --tls-port serves the
+// same pages over https as well, with the given PEM certificate and key.
 #include <libsoup/soup.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -31,12 +35,19 @@ struct ServerOptions {
   bool test_probes = false;
   // A file whose script every page carries, read again for every page (tests only).
   std::string test_script_path;
+  int tls_port = 0;  // 0: no https
+  std::string tls_cert_path;
+  std::string tls_key_path;
 };
 
 struct Server {
   ServerOptions options;
   RequestLog* log;
+  // Session cookie value -> the user who signed in with it.
+  std::map<std::string, std::string> sessions;
 };
+
+constexpr char DEFAULT_USER[] = "apotheke";
 
 std::string header(SoupServerMessage* message, const char* name) {
   const char* value =
@@ -67,9 +78,36 @@ void redirect(SoupServerMessage* message, const char* location) {
   soup_server_message_set_redirect(message, SOUP_STATUS_SEE_OTHER, location);
 }
 
-// Signs in whoever posts the login form: the demo checks no password.
-void sign_in(SoupServerMessage* message) {
-  std::string cookie = std::string(SESSION_COOKIE) + "=demo-" + std::to_string(g_random_int()) +
+// The value of the session cookie in a Cookie header, or "".
+std::string session_of(const std::string& cookies) {
+  const std::string name = std::string(SESSION_COOKIE) + "=";
+  std::size_t start = 0;
+  while (start < cookies.size()) {
+    std::size_t end = cookies.find(';', start);
+    if (end == std::string::npos) end = cookies.size();
+    std::size_t first = cookies.find_first_not_of(' ', start);
+    if (first != std::string::npos && first < end && cookies.compare(first, name.size(), name) == 0)
+      return cookies.substr(first + name.size(), end - first - name.size());
+    start = end + 1;
+  }
+  return {};
+}
+
+// The "benutzer" field of a posted login form; the demo's default user when it is empty.
+std::string user_of_login_form(const std::string& body) {
+  std::string user;
+  if (GHashTable* form = soup_form_decode(body.c_str())) {
+    if (auto* value = static_cast<const char*>(g_hash_table_lookup(form, "benutzer"))) user = value;
+    g_hash_table_destroy(form);
+  }
+  return user.empty() ? DEFAULT_USER : user;
+}
+
+// Signs in whoever posts the login form, under the name given: the demo checks no password.
+void sign_in(Server& server, SoupServerMessage* message, const std::string& body) {
+  const std::string session = "demo-" + std::to_string(g_random_int());
+  server.sessions[session] = user_of_login_form(body);
+  std::string cookie = std::string(SESSION_COOKIE) + "=" + session +
                        "; Path=/; Max-Age=" + std::to_string(SESSION_SECONDS) +
                        "; HttpOnly; SameSite=Lax";
   soup_message_headers_append(soup_server_message_get_response_headers(message), "Set-Cookie",
@@ -86,17 +124,31 @@ std::string read_test_script(const ServerOptions& options) {
   return script;
 }
 
-void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
+void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query,
+            gpointer data) {
   auto* server = static_cast<Server*>(data);
   std::string method = soup_server_message_get_method(message);
   LoggedRequest logged{method, path, header(message, "User-Agent"), header(message, "Cookie"), {}};
   if (method == "POST") logged.body = request_body(message);
   server->log->write(logged);
 
-  PageOptions page{logged.cookies.find(SESSION_COOKIE) != std::string::npos,
-                   server->options.test_probes, read_test_script(server->options)};
+  const std::string session = session_of(logged.cookies);
+  PageOptions page;
+  page.signed_in = !session.empty();
+  if (page.signed_in) {
+    // A session from before a restart of the server counts as the default user's.
+    auto known = server->sessions.find(session);
+    page.user_name = known != server->sessions.end() ? known->second : DEFAULT_USER;
+  }
+  page.test_probes = server->options.test_probes;
+  page.test_script = read_test_script(server->options);
+  if (page.test_probes && query) {
+    if (auto* policy = static_cast<const char*>(g_hash_table_lookup(query, "csp")))
+      soup_message_headers_append(soup_server_message_get_response_headers(message),
+                                  "Content-Security-Policy", policy);
+  }
   std::string_view route = path;
-  if (method == "POST" && route == "/erp/login") return sign_in(message);
+  if (method == "POST" && route == "/erp/login") return sign_in(*server, message, logged.body);
   if (method == "POST" && route == "/__probe" && server->options.test_probes) {
     soup_server_message_set_status(message, SOUP_STATUS_NO_CONTENT, nullptr);
     return;
@@ -122,11 +174,42 @@ bool parse_options(int argc, char** argv, ServerOptions& options) {
       options.test_script_path = argv[++i];
     } else if (arg == "--test-probes") {
       options.test_probes = true;
+    } else if (arg == "--tls-port" && i + 1 < argc) {
+      options.tls_port = std::atoi(argv[++i]);
+    } else if (arg == "--tls-cert" && i + 1 < argc) {
+      options.tls_cert_path = argv[++i];
+    } else if (arg == "--tls-key" && i + 1 < argc) {
+      options.tls_key_path = argv[++i];
     } else {
       return false;
     }
   }
-  return options.port > 0 && options.port < 65536;
+  const bool tls_complete = options.tls_port == 0
+                                ? options.tls_cert_path.empty()
+                                : !options.tls_cert_path.empty() && !options.tls_key_path.empty() &&
+                                      options.tls_port < 65536;
+  return options.port > 0 && options.port < 65536 && options.tls_port >= 0 && tls_complete;
+}
+
+// Serves the same pages over https on the TLS port, loopback only like the plain port.
+bool listen_https(SoupServer* soup, const ServerOptions& options) {
+  GError* error = nullptr;
+  GTlsCertificate* certificate = g_tls_certificate_new_from_files(
+      options.tls_cert_path.c_str(), options.tls_key_path.c_str(), &error);
+  if (!certificate) {
+    std::fprintf(stderr, "cannot read the TLS certificate: %s\n", error->message);
+    g_error_free(error);
+    return false;
+  }
+  soup_server_set_tls_certificate(soup, certificate);
+  g_object_unref(certificate);
+  if (!soup_server_listen_local(soup, static_cast<guint>(options.tls_port),
+                                SOUP_SERVER_LISTEN_HTTPS, &error)) {
+    std::fprintf(stderr, "cannot listen on port %d: %s\n", options.tls_port, error->message);
+    g_error_free(error);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -134,7 +217,9 @@ bool parse_options(int argc, char** argv, ServerOptions& options) {
 int main(int argc, char** argv) {
   ServerOptions options;
   if (!parse_options(argc, argv, options)) {
-    std::fprintf(stderr, "usage: %s [--port N] [--log FILE] [--test-probes] [--test-script FILE]\n",
+    std::fprintf(stderr,
+                 "usage: %s [--port N] [--log FILE] [--test-probes] [--test-script FILE]\n"
+                 "          [--tls-port N --tls-cert FILE --tls-key FILE]\n",
                  argv[0]);
     return 2;
   }
@@ -144,7 +229,7 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
     return 1;
   }
-  Server server{options, &log};
+  Server server{options, &log, {}};
   SoupServer* soup = soup_server_new(nullptr, nullptr);
   soup_server_add_handler(soup, nullptr, handle, &server, nullptr);
   GError* error = nullptr;
@@ -155,6 +240,7 @@ int main(int argc, char** argv) {
     g_error_free(error);
     return 1;
   }
+  if (options.tls_port != 0 && !listen_https(soup, options)) return 1;
   std::printf("Tarmel ERP demo on http://localhost:%d/erp/login\n", options.port);
   std::fflush(stdout);
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);

@@ -1,12 +1,13 @@
 // Build-time permission resolver. Reads the permission manifests (one per command group) and
 // the capabilities, expands every permission that the capabilities reference, and writes
-//   - a C++ source that defines build_resolved_permissions(), compiled into the shell, and
+//   - a C++ source that defines build_resolved_permissions() (or the function that --function
+//     names, for a test build's own set), compiled into the shell, and
 //   - resolved-permissions.json, the same set for review and tests.
 // Any inconsistency (unknown reference, a cycle, a bad URL pattern, a command listed twice)
 // fails the build with a message naming the file and the entry.
 //
 // Usage: permission_resolver --erp-origin ORIGIN --out-cpp FILE --out-json FILE
-//                            --manifest FILE... --capability FILE...
+//                            [--function NAME] --manifest FILE... --capability FILE...
 
 #include <cstdint>
 #include <cstdio>
@@ -264,14 +265,15 @@ std::string cpp_grant(const tarmel::Grant& g) {
          ", " + scope + "}";
 }
 
-std::string cpp_source(const tarmel::ResolvedPermissions& p) {
+std::string cpp_source(const tarmel::ResolvedPermissions& p, const std::string& function) {
   std::ostringstream out;
   out << "// Generated at build time by tools/permission_resolver from the permission manifests\n"
          "// and the capabilities. Do not edit.\n"
          "#include \"context/permissions/resolved_permissions.h\"\n\n"
          "namespace tarmel {\n\n"
-         "ResolvedPermissions build_resolved_permissions() {\n"
-         "  ResolvedPermissions p;\n";
+      << "ResolvedPermissions " << function << "();\n\n"
+      << "ResolvedPermissions " << function << "() {\n"
+      << "  ResolvedPermissions p;\n";
   for (const auto* map : {&p.allowed, &p.denied}) {
     const char* member = map == &p.allowed ? "allowed" : "denied";
     for (const auto& [name, grants] : *map) {
@@ -333,7 +335,7 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string erp_origin, out_cpp, out_json;
+  std::string erp_origin, out_cpp, out_json, function = "build_resolved_permissions";
   std::vector<std::string> manifest_files, capability_files;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
@@ -344,6 +346,8 @@ int main(int argc, char** argv) {
       out_cpp = value;
     else if (option == "--out-json")
       out_json = value;
+    else if (option == "--function")
+      function = value;
     else if (option == "--manifest")
       manifest_files.push_back(value);
     else if (option == "--capability")
@@ -370,7 +374,8 @@ int main(int argc, char** argv) {
       if (auto r = resolver.add(*capability); !r) return fail(r.error().message);
     }
     const auto resolved = std::move(resolver).result();
-    if (!write_file(out_cpp, cpp_source(resolved))) return fail("cannot write " + out_cpp);
+    if (!write_file(out_cpp, cpp_source(resolved, function)))
+      return fail("cannot write " + out_cpp);
     if (!write_file(out_json, resolved_json(resolved).dump(2) + "\n"))
       return fail("cannot write " + out_json);
   } catch (const json::exception& e) {

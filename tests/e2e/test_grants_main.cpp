@@ -1,0 +1,142 @@
+// A test build of the shell for the end-to-end tests of the page bridge. It is the product
+// shell with four test-only differences, none of which a release build carries:
+//   - its permission set is resolved with a test capability that grants the built-in command
+//     groups, the link-opening service and the "test" group to the development origin;
+//   - the "test" command group: echo, an answer of a chosen JSON size, a late answer;
+//   - a probe script in the shell's own asset pages, which carry no script of their own;
+//   - its web views trust the test server's self-signed certificate (platform library
+//     compiled with TARMEL_TEST_TRUSTED_CERTIFICATE).
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "bridge/bridge.h"
+#include "bridge/invoke_key.h"
+#include "bridge/page_interface.h"
+#include "context/build_settings.h"
+#include "context/generated_context.h"
+#include "platform/application.h"
+#include "platform/protocol_urls.h"
+#include "src/page_bridge.h"
+#include "src/setup.h"
+
+namespace tarmel {
+// Generated from the test capability (tests/e2e/CMakeLists.txt).
+ResolvedPermissions build_test_resolved_permissions();
+}  // namespace tarmel
+
+namespace {
+
+using namespace tarmel;
+using bridge::Arguments;
+using bridge::CallContext;
+using bridge::InvokeAnswer;
+using bridge::Reply;
+
+std::string literal(std::string_view text) { return nlohmann::json(std::string(text)).dump(); }
+
+// Runs in pages of the shell's own asset protocol: reports what the page is, how it was
+// served and whether its call of "plugin:window|title" is admitted, to the development
+// server's probe log. Console warnings are collected from document start on, so a switch to
+// the message transport would show.
+std::string asset_page_probe() {
+  return "if (location.protocol === " + literal(std::string(platform::ASSET_PROTOCOL) + ":") +
+         ") {\n"
+         "  const bridge = window[" +
+         literal(bridge::BRIDGE_OBJECT) +
+         "];\n  const probeUrl = " + literal(std::string(ERP_ORIGIN) + "/__probe") + ";\n" + R"js(
+  const warnings = [];
+  const warn = console.warn;
+  console.warn = function (...args) {
+    warnings.push(args.map(String).join(' '));
+    return warn.apply(console, args);
+  };
+  addEventListener('load', async function () {
+    const facts = {event: 'asset-page', path: location.pathname, href: location.href,
+                   label: bridge.metadata.currentWindow.label, contentType: document.contentType,
+                   title: document.title, text: document.body.innerText};
+    const again = await fetch(location.href);
+    facts.status = again.status;
+    facts.servedType = again.headers.get('Content-Type');
+    facts.policy = again.headers.get('Content-Security-Policy');
+    try {
+      facts.windowTitle = await bridge.invoke('plugin:window|title');
+    } catch (e) {
+      facts.windowTitleError = String(e);
+    }
+    facts.warnings = warnings;
+    fetch(probeUrl, {method: 'POST', mode: 'no-cors', body: JSON.stringify(facts)});
+  });
+}
+)js";
+}
+
+std::shared_ptr<const bridge::CommandGroup> make_test_commands(bridge::Bridge& page_bridge) {
+  auto group = std::make_shared<bridge::CommandGroup>("test");
+  // Answers with the call's own body: bytes as bytes, JSON as JSON.
+  group->add("echo", [](const CallContext&, const Arguments& arguments, Reply reply) {
+    if (const auto* bytes = std::get_if<bridge::Bytes>(&arguments.body()))
+      return reply(InvokeAnswer::ok_bytes(*bytes));
+    reply(InvokeAnswer::ok(std::get<nlohmann::json>(arguments.body())));
+  });
+  // Answers with a JSON array of one string whose text is exactly "size" bytes long.
+  group->add_sync("json_of_size",
+                  [](const CallContext&, const Arguments& a) -> Result<nlohmann::json> {
+                    auto size = a.u32("size");
+                    if (!size) return size.error();
+                    if (*size < 4) return a.invalid("size", "the smallest answer is 4 bytes");
+                    return nlohmann::json::array({std::string(*size - 4, 'x')});
+                  });
+  // Answers "late" after "ms" milliseconds, from the worker pool as asynchronous commands do.
+  group->add(
+      "answer_after", [&page_bridge](const CallContext&, const Arguments& arguments, Reply reply) {
+        auto ms = arguments.u32("ms");
+        if (!ms) return reply(InvokeAnswer::failure(ms.error().message));
+        page_bridge.workers().submit([&page_bridge, ms = *ms, reply = std::move(reply)]() mutable {
+          std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+          page_bridge.shell().post_to_loop(
+              [reply = std::move(reply)] { reply(InvokeAnswer::ok("late")); });
+        });
+      });
+  return group;
+}
+
+}  // namespace
+
+int main() {
+  auto key = bridge::InvokeKey::generate();
+  auto context = build_generated_context();
+  if (!key || !context) {
+    std::fputs("cannot build the shell's context\n", stderr);
+    return 1;
+  }
+  context->permissions = build_test_resolved_permissions();
+
+  PageBridge page_bridge(*context, std::move(*key));
+  platform::ApplicationBuilder builder;
+  builder.web_view_hooks = [&page_bridge](platform::WindowShell& shell) {
+    platform::WebViewHooks hooks = page_bridge.attach(shell);
+    page_bridge.bridge()->register_plugin(make_test_commands(*page_bridge.bridge()));
+    hooks.scripts = [product = hooks.scripts](const platform::WebViewContext& web_view) {
+      auto scripts = product(web_view);
+      scripts.push_back({asset_page_probe()});
+      return scripts;
+    };
+    return hooks;
+  };
+  builder.setup = setup_shell;
+
+  const WindowIcon& icon = context->default_window_icon;
+  auto application = platform::build_application(
+      std::move(builder),
+      {context->config.identity.identifier,
+       platform::Icon{static_cast<int>(icon.width), static_cast<int>(icon.height), icon.rgba}});
+  if (!application) {
+    std::fprintf(stderr, "%s\n", application.error().message.c_str());
+    return 1;
+  }
+  return (*application)->run();
+}

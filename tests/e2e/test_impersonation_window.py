@@ -1,0 +1,151 @@
+"""The ERP page opens private impersonation windows through the page bridge: the argument,
+address and label refusals, a second login beside the first that neither window can see,
+replacing a window under the same label, and the application menu in the private window."""
+
+import os
+import time
+import unittest
+
+from harness import APP_TITLE, ERP_ORIGIN, ShellTestCase, wait_until
+
+# Every page carries this script; what it does depends on its window (from the bridge's
+# metadata) and its path, so one run walks through all steps.
+PAGE_SCRIPT = r"""
+const bridge = window.__TARMEL_INTERNALS__;
+const label = bridge.metadata.currentWindow.label;
+const here = location.origin;
+const outcome = (promise) => promise.then((ok) => ({ok: ok}), (error) => ({error: String(error)}));
+const open = (args) => outcome(bridge.invoke('open_impersonation_window', args));
+const signIn = (user) => fetch('/erp/login', {method: 'POST', body: new URLSearchParams({benutzer: user})});
+const user = () => (document.getElementById('benutzer') || {}).textContent || null;
+
+const steps = {
+  'main /erp/login': async () => {
+    await signIn('apotheke');
+    report({event: 'refusals',
+            missingTitle: await open({url: here + '/erp/login', label: 'vertretung'}),
+            nothing: await open({}),
+            relative: await open({url: '/erp/login', label: 'vertretung', title: 'V'}),
+            blank: await open({url: here + '/erp/login', label: 'ver tretung', title: 'V'}),
+            dot: await open({url: here + '/erp/login', label: 'ver.tretung', title: 'V'}),
+            windowTitle: await outcome(bridge.invoke('plugin:window|title'))});
+  },
+  'main /erp': async () => {
+    document.cookie = 'fenster=haupt; path=/';
+    report({event: 'opened', label: label, user: user(),
+            result: await open({url: here + '/erp/login', label: 'vertretung', title: 'Vertretung A'})});
+  },
+  'vertretung /erp/login': async () => {
+    await report({event: 'private-first', label: label, cookie: document.cookie, user: user()});
+    document.cookie = 'fenster=vertretung; path=/';
+    await signIn('s.klein');
+    location.href = '/erp/benutzer';
+  },
+  'vertretung /erp/benutzer': async () => {
+    report({event: 'private-signed-in', label: label, cookie: document.cookie, user: user()});
+  },
+  'main /erp/patienten': async () => {
+    report({event: 'main-again', label: label, cookie: document.cookie, user: user(),
+            result: await open({url: here + '/erp/rezepte', label: 'vertretung', title: 'Vertretung B'})});
+  },
+  'vertretung /erp/rezepte': async () => {
+    report({event: 'replacement', label: label, cookie: document.cookie, user: user()});
+  },
+};
+addEventListener('load', () => {
+  const step = steps[label + ' ' + location.pathname];
+  if (step) step();
+});
+"""
+
+ARGS_ERROR = ("invalid args `{0}` for command `open_impersonation_window`: "
+              "command open_impersonation_window missing required key {0}")
+LABEL_ERROR = ("runtime error: Window labels must only include alphanumeric characters, "
+               "`-`, `/`, `:` and `_`.")
+
+# F10 opens the menu bar; then Right to the submenu, Down to the item, Return.
+DASHBOARD = ["F10", "Right", "Right", "Right", "Right", "Down", "Return"]  # Auswertung
+PATIENTEN = ["F10", "Right", "Down", "Return"]  # Adressen
+
+
+def session_of(cookies):
+    for part in cookies.split(";"):
+        name, _, value = part.strip().partition("=")
+        if name == "tarmel_sitzung":
+            return value
+    return None
+
+
+class ImpersonationWindowTest(ShellTestCase):
+    def window_titles(self):
+        lines = self.desktop.x("wmctrl", "-l").splitlines()
+        return sorted(line.split(None, 3)[3] for line in lines if len(line.split(None, 3)) == 4)
+
+    def test_private_window_beside_the_main_window(self):
+        self.desktop.set_page_script(PAGE_SCRIPT)
+        shell = self.start_on_login_page()
+
+        refusals = self.desktop.wait_for_probe("refusals")
+        self.assertEqual(refusals["missingTitle"], {"error": ARGS_ERROR.format("title")})
+        self.assertEqual(refusals["nothing"], {"error": ARGS_ERROR.format("url")})
+        self.assertEqual(refusals["relative"], {"error": "relative URL without a base"})
+        self.assertEqual(refusals["blank"], {"error": LABEL_ERROR})
+        self.assertEqual(refusals["dot"], {"error": LABEL_ERROR})
+        self.assertEqual(refusals["windowTitle"],
+                         {"error": "Command plugin:window|title not allowed by ACL"})
+        self.assertEqual(self.window_titles(), [APP_TITLE], "a refused call opened a window")
+
+        # The main window, signed in, opens the private window, which starts signed out.
+        shell.keys(*DASHBOARD)
+        opened = self.desktop.wait_for_probe("opened")
+        self.assertEqual((opened["user"], opened["result"]), ("apotheke", {"ok": None}))
+        first = self.desktop.wait_for_probe("private-first")
+        self.assertEqual((first["label"], first["cookie"], first["request_cookies"], first["user"]),
+                         ("vertretung", "", "", None))
+        wait_until(lambda: self.window_titles() == sorted([APP_TITLE, "Vertretung A"]), 10,
+                   "the private window's title")
+
+        # The private window signs in as someone else.
+        private = self.desktop.wait_for_probe("private-signed-in")
+        self.assertEqual((private["cookie"], private["user"]), ("fenster=vertretung", "s.klein"))
+        private_session = session_of(private["request_cookies"])
+        self.assertIsNotNone(private_session)
+        self.save_screenshot()
+
+        # The application menu of the private window acts on the main window, which still
+        # has its own login and cookie; it replaces the private window.
+        private_window = self.desktop.x("xdotool", "search", "--name", "^Vertretung A$")
+        self.desktop.x("xdotool", "windowactivate", "--sync", private_window)
+        shell.keys(*PATIENTEN)
+        main = self.desktop.wait_for_probe("main-again")
+        self.assertEqual((main["label"], main["cookie"], main["user"]),
+                         ("main", "fenster=haupt", "apotheke"))
+        main_session = session_of(main["request_cookies"])
+        self.assertIsNotNone(main_session)
+        self.assertNotEqual(main_session, private_session)
+        self.assertEqual(main["result"], {"ok": None})
+
+        # The replacement is a new private window under the same label, signed out again.
+        replacement = self.desktop.wait_for_probe("replacement")
+        self.assertEqual((replacement["label"], replacement["request_cookies"], replacement["user"]),
+                         ("vertretung", "", None))
+        wait_until(lambda: self.window_titles() == sorted([APP_TITLE, "Vertretung B"]), 10,
+                   "only the main window and the replacement")
+
+    def save_screenshot(self):
+        """With TARMEL_E2E_SCREENSHOT set, places the two windows side by side and saves
+        the screen there (for looking at, not for asserting)."""
+        path = os.environ.get("TARMEL_E2E_SCREENSHOT")
+        if not path:
+            return
+        main = self.desktop.x("xdotool", "search", "--name", f"^{APP_TITLE}$").split()[-1]
+        private = self.desktop.x("xdotool", "search", "--name", "^Vertretung A$").split()[-1]
+        self.desktop.x("xdotool", "windowmove", main, "0", "0")
+        self.desktop.x("xdotool", "windowmove", private, "860", "260")
+        self.desktop.x("xdotool", "windowactivate", "--sync", private)
+        time.sleep(1.5)
+        self.desktop.x("import", "-window", "root", path)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,195 @@
+"""The page bridge as the ERP page meets it in the product shell: the bridge object that the
+page cannot change, calls over the custom protocol, the permission refusals, link clicks
+and the developer-tools key, a page of another origin, and a page whose content security
+policy blocks the protocol."""
+
+import json
+import unittest
+
+from harness import APP_TITLE, ERP_ORIGIN, ShellTestCase, wait_until
+
+# Collects console warnings and the page's requests to the "ipc" protocol (with the status
+# and the bridge's response header), from the start of every page on. `attempt(call)` turns
+# a call's promise into {ok} or {error}.
+WATCH_TRANSPORT = r"""
+const bridge = window.__TARMEL_INTERNALS__;
+const warnings = [];
+const consoleWarn = console.warn;
+console.warn = function (...args) {
+  warnings.push(args.map(String).join(' '));
+  return consoleWarn.apply(console, args);
+};
+const ipcRequests = [];
+const pageFetch = window.fetch;
+window.fetch = function (resource, init) {
+  const promise = pageFetch.apply(this, arguments);
+  const url = String(resource instanceof Request ? resource.url : resource);
+  if (url.startsWith('ipc:')) {
+    const request = {url: url};
+    ipcRequests.push(request);
+    promise.then((r) => { request.status = r.status; request.answer = r.headers.get('Tarmel-Response'); },
+                 (e) => { request.failed = String(e); });
+  }
+  return promise;
+};
+const attempt = (promise) => promise.then((ok) => ({ok: ok}), (error) => ({error: String(error)}));
+const settle = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+"""
+
+# Tries to replace, delete and redefine each global and member that the injected scripts
+# define, and reports whether it survived and how it is defined.
+GUARDED_NAMES = r"""
+const GUARDED = [
+  ['window', window, '__TARMEL_INTERNALS__'], ['window', window, 'isTarmel'],
+  ['window', window, 'ipc'], ['window', window, '__internal_unstable_listeners_function_id__'],
+  ['window', window, '__TARMEL_EVENT_PLUGIN_INTERNALS__'],
+  ['ipc', window.ipc, 'postMessage'], ['plugins', bridge.plugins, 'path'],
+  ...['invoke', 'transformCallback', 'unregisterCallback', 'runCallback', 'postMessage', 'ipc',
+      'metadata', 'convertFileSrc', 'callbacks', '__TARMEL_PATTERN__'].map((n) => ['bridge', bridge, n]),
+];
+function tamper() {
+  const found = {};
+  for (const [owner, object, name] of GUARDED) {
+    const before = object[name];
+    const d = Object.getOwnPropertyDescriptor(object, name) || {};
+    try { object[name] = 'replaced'; } catch (e) {}
+    try { delete object[name]; } catch (e) {}
+    try { Object.defineProperty(object, name, {value: 'redefined'}); } catch (e) {}
+    found[owner + '.' + name] = {kept: before !== undefined && object[name] === before,
+                                 writable: !!d.writable, configurable: !!d.configurable,
+                                 enumerable: !!d.enumerable};
+  }
+  return found;
+}
+"""
+
+ALL_CHECKS = WATCH_TRANSPORT + GUARDED_NAMES + r"""
+if (location.pathname === '/erp/login') addEventListener('load', async () => {
+  const guarded = tamper();
+  report({event: 'bridge', guarded: guarded,
+          metadata: bridge.metadata, isTarmel: window.isTarmel,
+          noArguments: await attempt(bridge.invoke('open_impersonation_window')),
+          windowTitle: await attempt(bridge.invoke('plugin:window|title')),
+          ipcRequests: ipcRequests, warnings: warnings});
+});
+"""
+
+CLICKS = WATCH_TRANSPORT + r"""
+addEventListener('load', () => {
+  const link = document.createElement('a');
+  link.href = 'https://localhost:9/extern';
+  link.textContent = 'extern';
+  link.style.cssText = 'position:fixed;left:0;top:0;width:100vw;height:100vh;z-index:9999';
+  document.body.appendChild(link);
+  report({event: 'ready'});
+});
+addEventListener('click', (e) => report({event: 'click', prevented: e.defaultPrevented, ctrl: e.ctrlKey}));
+addEventListener('keydown', (e) => {
+  if (e.code === 'KeyI') report({event: 'key', ctrl: e.ctrlKey, shift: e.shiftKey});
+});
+addEventListener('unhandledrejection', (e) => report({event: 'rejection', reason: String(e.reason)}));
+"""
+
+# The login page sends the main window to the same server under another origin; that page
+# asks for a window and then goes on to a page whose policy allows connections to itself only.
+OTHER_ORIGIN_AND_POLICY = WATCH_TRANSPORT + f"""
+const ERP = {json.dumps(ERP_ORIGIN)};
+const FOREIGN = {json.dumps(ERP_ORIGIN.replace("//localhost", "//127.0.0.1"))};
+""" + r"""const valid = {url: ERP + '/erp/login', label: 'vertretung', title: 'Vertretung'};
+addEventListener('load', async () => {
+  if (location.origin === ERP && location.pathname === '/erp/login') {
+    location.href = FOREIGN + '/erp/lager';
+  } else if (location.origin === FOREIGN) {
+    report({event: 'foreign', open: await attempt(bridge.invoke('open_impersonation_window', valid))});
+    await settle(500);
+    location.href = ERP + '/erp/artikel?csp=' + encodeURIComponent("connect-src 'self'");
+  } else if (location.pathname === '/erp/artikel') {
+    const noArguments = await attempt(bridge.invoke('open_impersonation_window', {}));
+    const windowTitle = await attempt(bridge.invoke('plugin:window|title'));
+    const open = await attempt(bridge.invoke('open_impersonation_window',
+                                             Object.assign({}, valid, {title: 'Über Nachrichten'})));
+    report({event: 'policy', noArguments: noArguments, windowTitle: windowTitle, open: open,
+            ipcRequests: ipcRequests, warnings: warnings});
+  }
+});
+"""
+
+NOT_ALLOWED = "Command {} not allowed by ACL"
+NO_URL = ("invalid args `url` for command `open_impersonation_window`: "
+          "command open_impersonation_window missing required key url")
+FALLBACK_WARNING = "The shell's custom protocol failed; this page uses the message interface"
+
+
+class PageBridgeTest(ShellTestCase):
+    def window_titles(self):
+        return sorted(line.split(None, 3)[3]
+                      for line in self.desktop.x("wmctrl", "-l").splitlines())
+
+    def test_bridge_object_is_guarded_and_calls_travel_over_the_protocol(self):
+        self.desktop.set_page_script(ALL_CHECKS)
+        self.start_on_login_page()
+        found = self.desktop.wait_for_probe("bridge")
+        for name, facts in found["guarded"].items():
+            with self.subTest(name):
+                # Freezing `ipc` keeps its member enumerable; everything else is hidden.
+                self.assertEqual(facts, {"kept": True, "writable": False, "configurable": False,
+                                         "enumerable": name == "ipc.postMessage"})
+        self.assertEqual(found["metadata"], {"currentWindow": {"label": "main"},
+                                             "currentWebview": {"label": "main"}})
+        self.assertIs(found["isTarmel"], True)
+        # The bridge still answers after the tampering, over the protocol, without a switch
+        # to the message transport.
+        self.assertEqual(found["noArguments"], {"error": NO_URL})
+        self.assertEqual(found["windowTitle"],
+                         {"error": NOT_ALLOWED.format("plugin:window|title")})
+        self.assertEqual(found["ipcRequests"], [
+            {"url": "ipc://localhost/open_impersonation_window", "status": 200, "answer": "error"},
+            {"url": "ipc://localhost/plugin%3Awindow%7Ctitle", "status": 200, "answer": "error"},
+        ])
+        self.assertEqual(found["warnings"], [])
+
+    def test_ctrl_click_on_a_link_and_the_developer_tools_key_open_nothing(self):
+        self.desktop.set_page_script(CLICKS)
+        shell = self.start_on_login_page()
+        self.desktop.wait_for_probe("ready")
+        window = shell.window()
+        self.desktop.x("xdotool", "mousemove", "--window", window, "700", "500")
+        self.desktop.x("xdotool", "keydown", "ctrl", "click", "1", "keyup", "ctrl")
+        self.assertEqual(self.desktop.wait_for_probe("click")["prevented"], True)
+        self.desktop.wait_for_probe(
+            "rejection", reason=NOT_ALLOWED.format("plugin:opener|open_url"))
+
+        shell.keys("ctrl+shift+i")
+        self.desktop.wait_for_probe("key", ctrl=True, shift=True)
+        self.desktop.wait_for_probe(
+            "rejection", reason=NOT_ALLOWED.format("plugin:webview|internal_toggle_devtools"))
+
+        # Nothing opened and the page stayed.
+        wait_until(lambda: len(self.desktop.probes("rejection")) == 2, 5, "both refusals")
+        self.assertEqual(self.window_titles(), [APP_TITLE])
+        self.assertEqual([p["path"] for p in self.desktop.probes("load")], ["/erp/login"])
+        self.assertTrue(shell.process.poll() is None)
+
+    def test_other_origin_is_refused_and_a_blocking_policy_falls_back_to_messages(self):
+        self.desktop.set_page_script(OTHER_ORIGIN_AND_POLICY)
+        self.start_shell()
+        foreign = self.desktop.wait_for_probe("foreign")
+        self.assertEqual(foreign["open"], {"error": NOT_ALLOWED.format("open_impersonation_window")})
+
+        policy = self.desktop.wait_for_probe("policy")
+        self.assertEqual(policy["noArguments"], {"error": NO_URL})
+        self.assertEqual(policy["windowTitle"],
+                         {"error": NOT_ALLOWED.format("plugin:window|title")})
+        self.assertEqual(policy["open"], {"ok": None})
+        # One failed protocol request, one warning; every later call went as a message.
+        self.assertEqual(len(policy["ipcRequests"]), 1)
+        self.assertIn("failed", policy["ipcRequests"][0])
+        self.assertEqual(len(policy["warnings"]), 1)
+        self.assertIn(FALLBACK_WARNING, policy["warnings"][0])
+        # The refused call opened nothing; the admitted one opened its window.
+        wait_until(lambda: self.window_titles() == sorted([APP_TITLE, "Über Nachrichten"]), 10,
+                   "the window opened over the message transport")
+
+
+if __name__ == "__main__":
+    unittest.main()
