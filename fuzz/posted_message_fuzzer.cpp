@@ -111,8 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string document_url = tarmel::fuzz::pick_or_fuzz(in, tarmel::fuzz::ORIGINS);
   const std::string message = message_from(in);
 
+  // The window shell hands in the document's URL; when it does not parse, the bridge says so
+  // in the console before it looks at the key.
   const auto read = tarmel::bridge::read_posted_message(message);
-  const bool wrong_key = read.ok() && read->invoke_key != tarmel::fuzz::FUZZ_INVOKE_KEY;
+  const bool readable = read.ok() && tarmel::url::parse(document_url).ok();
+  const bool wrong_key = readable && read->invoke_key != tarmel::fuzz::FUZZ_INVOKE_KEY;
 
   tarmel::fuzz::BridgeHarness harness;
   harness.bridge().handle_posted_message({caller, caller}, document_url, message);
@@ -123,7 +126,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(scripts.size() == (wrong_key ? 0u : 1u), "one answer script, none for a wrong key",
         [&] { return std::to_string(scripts.size()) + " scripts"; });
   if (scripts.empty()) return 0;
-  const bool readable = read.ok() && tarmel::url::parse(document_url).ok();
   check_answer_script(scripts.front(), readable ? &*read : nullptr);
   return 0;
 }
