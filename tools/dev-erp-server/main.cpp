@@ -31,6 +31,9 @@ struct ServerOptions {
   bool test_probes = false;
   // A file whose script every page carries, read again for every page (tests only).
   std::string test_script_path;
+  // Serves every page cross-origin isolated, which gives its scripts the engine's fine
+  // clock (benchmarks only).
+  bool cross_origin_isolated = false;
 };
 
 struct Server {
@@ -67,6 +70,12 @@ void redirect(SoupServerMessage* message, const char* location) {
   soup_server_message_set_redirect(message, SOUP_STATUS_SEE_OTHER, location);
 }
 
+void isolate(SoupServerMessage* message) {
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  soup_message_headers_append(headers, "Cross-Origin-Opener-Policy", "same-origin");
+  soup_message_headers_append(headers, "Cross-Origin-Embedder-Policy", "require-corp");
+}
+
 // Signs in whoever posts the login form: the demo checks no password.
 void sign_in(SoupServerMessage* message) {
   std::string cookie = std::string(SESSION_COOKIE) + "=demo-" + std::to_string(g_random_int()) +
@@ -96,6 +105,7 @@ void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTabl
   PageOptions page{logged.cookies.find(SESSION_COOKIE) != std::string::npos,
                    server->options.test_probes, read_test_script(server->options)};
   std::string_view route = path;
+  if (server->options.cross_origin_isolated) isolate(message);
   if (method == "POST" && route == "/erp/login") return sign_in(message);
   if (method == "POST" && route == "/__probe" && server->options.test_probes) {
     soup_server_message_set_status(message, SOUP_STATUS_NO_CONTENT, nullptr);
@@ -122,6 +132,8 @@ bool parse_options(int argc, char** argv, ServerOptions& options) {
       options.test_script_path = argv[++i];
     } else if (arg == "--test-probes") {
       options.test_probes = true;
+    } else if (arg == "--cross-origin-isolated") {
+      options.cross_origin_isolated = true;
     } else {
       return false;
     }
@@ -134,7 +146,9 @@ bool parse_options(int argc, char** argv, ServerOptions& options) {
 int main(int argc, char** argv) {
   ServerOptions options;
   if (!parse_options(argc, argv, options)) {
-    std::fprintf(stderr, "usage: %s [--port N] [--log FILE] [--test-probes] [--test-script FILE]\n",
+    std::fprintf(stderr,
+                 "usage: %s [--port N] [--log FILE] [--test-probes] [--test-script FILE] "
+                 "[--cross-origin-isolated]\n",
                  argv[0]);
     return 2;
   }
