@@ -44,11 +44,23 @@ CALLS_TIMEOUT = 300
 BIG_BYTES = 10 * 1024 * 1024
 BIG_CALLS = 8
 
-# Goals of the shell against the reference.
-GOAL_FIRST_REQUEST_RATIO = 1.05
-GOAL_PSS_EXTRA_MIB = 10
-GOAL_SMALL_CALL_RATIO = 1.2
-GOAL_THROUGHPUT_RATIO = 0.8
+FIRST_REQUEST = "start -> first request (ms)"
+LOAD_EVENT = "start -> load event (ms)"
+PEAK_PSS = "peak PSS, process tree (MiB)"
+PROTOCOL_P50 = "small call p50, ipc protocol (ms)"
+PROTOCOL_P99 = "small call p99, ipc protocol (ms)"
+MESSAGE_P50 = "small call p50, messages (ms)"
+MESSAGE_P99 = "small call p99, messages (ms)"
+THROUGHPUT = "10 MB round trip (MB/s)"
+
+# Goals of the shell against the reference, judged on the per-round figures.
+GOALS = {
+    FIRST_REQUEST: ("ratio at most", 1.05),
+    PEAK_PSS: ("difference at most", 10),
+    PROTOCOL_P50: ("ratio at most", 1.2),
+    MESSAGE_P50: ("ratio at most", 1.2),
+    THROUGHPUT: ("ratio at least", 0.8),
+}
 
 
 def build():
@@ -113,6 +125,14 @@ def pss_kib(pid):
     return 0
 
 
+def process_name(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as comm:
+            return comm.read().strip()
+    except OSError:
+        return "?"
+
+
 class TreeWatch:
     """Samples the PSS of a process and all its descendants; remembers every pid seen."""
 
@@ -120,14 +140,14 @@ class TreeWatch:
         self.pid = pid
         self.seen = set()
         self.peak_kib = 0
-        self.peak_processes = 0
+        self.peak_processes = []
 
     def sample(self):
         tree = process_tree(self.pid)
         self.seen.update(tree)
         total = sum(pss_kib(p) for p in tree)
         if total > self.peak_kib:
-            self.peak_kib, self.peak_processes = total, len(tree)
+            self.peak_kib, self.peak_processes = total, [process_name(p) for p in tree]
 
     def stop(self, process):
         """Ends the run: the process, then whatever of its tree outlives it."""
@@ -288,18 +308,14 @@ def throughput_mb_s(samples_ms):
 
 def round_figures(start_a, start_b, calls_a, big_a, calls_b):
     return {
-        "start -> first request (ms)": (start_a["first_request_ms"], start_b["first_request_ms"]),
-        "start -> load event (ms)": (start_a["load_ms"], start_b["load_ms"]),
-        "peak PSS, process tree (MiB)": (start_a["peak_pss_mib"], start_b["peak_pss_mib"]),
-        "small call p50, ipc protocol (ms)": (percentile(calls_a["protocol"], 0.5),
-                                              percentile(calls_b["raw"], 0.5)),
-        "small call p99, ipc protocol (ms)": (percentile(calls_a["protocol"], 0.99),
-                                              percentile(calls_b["raw"], 0.99)),
-        "small call p50, messages (ms)": (percentile(calls_a["message"], 0.5),
-                                          percentile(calls_b["raw"], 0.5)),
-        "small call p99, messages (ms)": (percentile(calls_a["message"], 0.99),
-                                          percentile(calls_b["raw"], 0.99)),
-        "10 MB round trip (MB/s)": (throughput_mb_s(big_a["big"]), throughput_mb_s(calls_b["big"])),
+        FIRST_REQUEST: (start_a["first_request_ms"], start_b["first_request_ms"]),
+        LOAD_EVENT: (start_a["load_ms"], start_b["load_ms"]),
+        PEAK_PSS: (start_a["peak_pss_mib"], start_b["peak_pss_mib"]),
+        PROTOCOL_P50: (percentile(calls_a["protocol"], 0.5), percentile(calls_b["raw"], 0.5)),
+        PROTOCOL_P99: (percentile(calls_a["protocol"], 0.99), percentile(calls_b["raw"], 0.99)),
+        MESSAGE_P50: (percentile(calls_a["message"], 0.5), percentile(calls_b["raw"], 0.5)),
+        MESSAGE_P99: (percentile(calls_a["message"], 0.99), percentile(calls_b["raw"], 0.99)),
+        THROUGHPUT: (throughput_mb_s(big_a["big"]), throughput_mb_s(calls_b["big"])),
     }
 
 
@@ -307,28 +323,29 @@ def spread(values):
     return f"{statistics.median(values):9.2f} [{min(values):.2f} .. {max(values):.2f}]"
 
 
-def goal_text(metric, a_values, b_values, ratios):
-    median_a, median_b = statistics.median(a_values), statistics.median(b_values)
-    median_ratio = statistics.median(ratios)
-    if metric.startswith("start -> first"):
-        return f"<= {GOAL_FIRST_REQUEST_RATIO}x: " + ("met" if median_ratio <= GOAL_FIRST_REQUEST_RATIO else "missed")
-    if metric.startswith("peak PSS"):
-        extra = median_a - median_b
-        return f"<= ref + {GOAL_PSS_EXTRA_MIB} MiB: +{extra:.1f} MiB, " + ("met" if extra <= GOAL_PSS_EXTRA_MIB else "missed")
-    if metric.startswith("small call p50"):
-        return f"<= {GOAL_SMALL_CALL_RATIO}x: " + ("met" if median_ratio <= GOAL_SMALL_CALL_RATIO else "missed")
-    if metric.startswith("10 MB"):
-        return f">= {GOAL_THROUGHPUT_RATIO}x: " + ("met" if median_ratio >= GOAL_THROUGHPUT_RATIO else "missed")
-    return ""
+def goal_text(metric, a_values, b_values):
+    """The goal of `metric` and whether the median of the per-round figures meets it."""
+    if metric not in GOALS:
+        return ""
+    measure, bound = GOALS[metric]
+    if measure == "ratio at most":
+        reached = statistics.median(a / b for a, b in zip(a_values, b_values))
+        return f"ratio <= {bound}: {reached:.2f}, " + ("met" if reached <= bound else "missed")
+    if measure == "ratio at least":
+        reached = statistics.median(a / b for a, b in zip(a_values, b_values))
+        return f"ratio >= {bound}: {reached:.2f}, " + ("met" if reached >= bound else "missed")
+    reached = statistics.median(a - b for a, b in zip(a_values, b_values))
+    return f"ref + {bound} MiB: {reached:+.1f} MiB, " + ("met" if reached <= bound else "missed")
 
 
 def print_rounds(rounds):
-    print("\nPer round (A = shell, B = reference, ratio A/B):")
+    print("\nPer round (A = shell, B = reference, ratio A/B, difference A-B):")
     for metric in rounds[0]:
         print(f"  {metric}")
         for number, figures in enumerate(rounds, 1):
             a, b = figures[metric]
-            print(f"    round {number}: A {a:9.3f}  B {b:9.3f}  ratio {a / b:6.3f}")
+            print(f"    round {number}: A {a:9.3f}  B {b:9.3f}  ratio {a / b:6.3f}  "
+                  f"difference {a - b:+9.3f}")
 
 
 def print_table(rounds):
@@ -339,14 +356,16 @@ def print_table(rounds):
         b_values = [r[metric][1] for r in rounds]
         ratios = [a / b for a, b in zip(a_values, b_values)]
         print(f"{metric:36} {spread(a_values):30} {spread(b_values):30} "
-              f"{spread(ratios):28} {goal_text(metric, a_values, b_values, ratios)}")
+              f"{spread(ratios):28} {goal_text(metric, a_values, b_values)}")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--rounds", type=int, default=7, help="measured rounds (at least 7)")
     parser.add_argument("--calls", type=int, default=3000, help="timed small calls per transport")
-    parser.add_argument("--warmup", type=int, default=200, help="untimed calls before timing")
+    # The page's script engine compiles the call path in tiers; the timed calls run after it
+    # has settled, as they do in a working day.
+    parser.add_argument("--warmup", type=int, default=1000, help="untimed calls before timing")
     parser.add_argument("--no-build", action="store_true", help="use build/dev as it is")
     args = parser.parse_args()
     if args.rounds < 7:
@@ -381,8 +400,8 @@ def main():
         print(f"\nperformance.now() step in the page: {calls_a['clockStep']:.4f} ms; "
               f"{args.calls} timed small calls per transport after {args.warmup}; "
               f"{BIG_CALLS} timed {BIG_BYTES >> 20} MiB round trips after one.")
-        print(f"Processes in the tree at peak PSS: shell {start_a['processes']}, "
-              f"reference {start_b['processes']}.")
+        print(f"Processes at peak PSS: shell {', '.join(start_a['processes'])}; "
+              f"reference {', '.join(start_b['processes'])}.")
         print_rounds(rounds)
         print_table(rounds)
     finally:
