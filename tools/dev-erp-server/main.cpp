@@ -38,6 +38,9 @@ struct ServerOptions {
   int tls_port = 0;  // 0: no https
   std::string tls_cert_path;
   std::string tls_key_path;
+  // Serves every page cross-origin isolated, which gives its scripts the engine's fine
+  // clock (benchmarks only).
+  bool cross_origin_isolated = false;
 };
 
 struct Server {
@@ -76,6 +79,12 @@ void respond_html(SoupServerMessage* message, const std::string& html) {
 
 void redirect(SoupServerMessage* message, const char* location) {
   soup_server_message_set_redirect(message, SOUP_STATUS_SEE_OTHER, location);
+}
+
+void isolate(SoupServerMessage* message) {
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  soup_message_headers_append(headers, "Cross-Origin-Opener-Policy", "same-origin");
+  soup_message_headers_append(headers, "Cross-Origin-Embedder-Policy", "require-corp");
 }
 
 // The value of the session cookie in a Cookie header, or "".
@@ -148,6 +157,7 @@ void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTabl
                                   "Content-Security-Policy", policy);
   }
   std::string_view route = path;
+  if (server->options.cross_origin_isolated) isolate(message);
   if (method == "POST" && route == "/erp/login") return sign_in(*server, message, logged.body);
   if (method == "POST" && route == "/__probe" && server->options.test_probes) {
     soup_server_message_set_status(message, SOUP_STATUS_NO_CONTENT, nullptr);
@@ -180,6 +190,8 @@ bool parse_options(int argc, char** argv, ServerOptions& options) {
       options.tls_cert_path = argv[++i];
     } else if (arg == "--tls-key" && i + 1 < argc) {
       options.tls_key_path = argv[++i];
+    } else if (arg == "--cross-origin-isolated") {
+      options.cross_origin_isolated = true;
     } else {
       return false;
     }
@@ -217,10 +229,11 @@ bool listen_https(SoupServer* soup, const ServerOptions& options) {
 int main(int argc, char** argv) {
   ServerOptions options;
   if (!parse_options(argc, argv, options)) {
-    std::fprintf(stderr,
-                 "usage: %s [--port N] [--log FILE] [--test-probes] [--test-script FILE]\n"
-                 "          [--tls-port N --tls-cert FILE --tls-key FILE]\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s [--port N] [--log FILE] [--test-probes] [--test-script FILE]\n"
+        "          [--tls-port N --tls-cert FILE --tls-key FILE] [--cross-origin-isolated]\n",
+        argv[0]);
     return 2;
   }
   RequestLog log(options.log_path);

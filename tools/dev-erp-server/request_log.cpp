@@ -1,5 +1,6 @@
 #include "tools/dev-erp-server/request_log.h"
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 
 namespace tarmel::dev_erp {
@@ -19,6 +20,10 @@ void RequestLog::write(const LoggedRequest& request) {
                       {"user_agent", request.user_agent},
                       {"cookies", request.cookies}};
   if (!request.body.empty()) line["body"] = request.body;
+  // Wall-clock arrival time in microseconds since the epoch, so that a benchmark can set a
+  // request against the moment it started a process.
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  line["time_us"] = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
   std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   std::fputs(text.c_str(), file_);
   std::fflush(file_);

@@ -1,4 +1,5 @@
-// Writes every request the development ERP server receives as one JSON line, for tests.
+// Writes every request the development ERP server receives as one JSON line, with its arrival
+// time, for tests and benchmarks.
 #pragma once
 
 #include <cstdio>
