@@ -82,7 +82,7 @@ def erp_origin():
 def rerun_in_own_network_namespace():
     """Runs this script again inside `unshare -rn` with the loopback device up; returns its
     exit status, or None when the machine does not allow a namespace."""
-    if os.environ.get(NAMESPACE_MARK) or not shutil.which("unshare"):
+    if os.environ.get(NAMESPACE_MARK) or not (shutil.which("unshare") and shutil.which("ip")):
         return None
     if subprocess.run(["unshare", "-rn", "true"], capture_output=True).returncode != 0:
         return None
