@@ -152,13 +152,7 @@ class TreeWatch:
     def stop(self, process):
         """Ends the run: the process, then whatever of its tree outlives it."""
         self.seen.update(process_tree(self.pid))
-        if process.poll() is None:
-            process.terminate()
-            try:
-                process.wait(5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+        harness.stop_process(process)
         deadline = time.monotonic() + 5
         for pid in sorted(self.seen - {self.pid}):
             while os.path.exists(f"/proc/{pid}") and time.monotonic() < deadline:
@@ -381,6 +375,7 @@ def main():
     os.environ.update(TARMEL_SHELL=SHELL, TARMEL_REFUSING_SHELL="", TARMEL_DEV_SERVER=DEV_SERVER,
                       TARMEL_ERP_ORIGIN=origin)
     sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+    global harness  # the runs stop their processes with the harness's stop_process
     import harness  # the end-to-end tests' desktop: Xvfb, openbox, session bus, dev server
 
     desktop = IsolatingDesktop(harness.Desktop)()

@@ -157,23 +157,20 @@ class UrlBuilder {
     return relative(input);
   }
 
+  // A reference that is empty or starts with its query or fragment keeps the base's path,
+  // and its query too unless it brings its own.
+  Status inherit_base_path(std::string_view rest) {
+    copy_base_path();
+    if (!rest.empty() && rest[0] == '?') return query(rest.substr(1));
+    copy_base_query();
+    if (rest.empty()) return success();
+    return fragment(rest.substr(1));
+  }
+
   Status relative(std::string_view rest) {
     if (!rest.empty() && is_slash(rest[0], special())) return relative_slash(rest.substr(1));
     copy_base_authority();
-    if (rest.empty()) {
-      copy_base_path();
-      copy_base_query();
-      return success();
-    }
-    if (rest[0] == '?') {
-      copy_base_path();
-      return query(rest.substr(1));
-    }
-    if (rest[0] == '#') {
-      copy_base_path();
-      copy_base_query();
-      return fragment(rest.substr(1));
-    }
+    if (rest.empty() || rest[0] == '?' || rest[0] == '#') return inherit_base_path(rest);
     copy_base_path();
     shorten_path();
     return path(rest);
@@ -258,20 +255,7 @@ class UrlBuilder {
       return path(rest);
     }
     copy_base_authority();
-    if (rest.empty()) {
-      copy_base_path();
-      copy_base_query();
-      return success();
-    }
-    if (rest[0] == '?') {
-      copy_base_path();
-      return query(rest.substr(1));
-    }
-    if (rest[0] == '#') {
-      copy_base_path();
-      copy_base_query();
-      return fragment(rest.substr(1));
-    }
+    if (rest.empty() || rest[0] == '?' || rest[0] == '#') return inherit_base_path(rest);
     if (!starts_with_windows_drive_letter(rest)) {
       copy_base_path();
       shorten_path();
