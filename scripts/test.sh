@@ -2,7 +2,7 @@
 # Installs what is missing, builds the ci preset and runs every test through ctest; then runs
 # the unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer (asan preset)
 # and every fuzzer for a bounded time (fuzz preset). Any failure ends the script non-zero;
-# the last line it prints is the summary of the ci tests.
+# it ends with the figures of the bridge's load test and the summary of the ci tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-deps.sh
@@ -20,4 +20,5 @@ cmake --preset fuzz
 cmake --build --preset fuzz -j "$(nproc)"
 scripts/run-fuzzers.sh "${TARMEL_FUZZ_SECONDS:-25}"
 
+if [ -f build/ci/bridge-load-figures.txt ]; then cat build/ci/bridge-load-figures.txt; fi
 grep -E '^[0-9]+% tests passed' build/ci/ctest.log
