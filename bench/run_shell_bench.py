@@ -94,26 +94,6 @@ def rerun_in_own_network_namespace():
 
 # --- the process tree and its memory -------------------------------------------------------
 
-def children_of(pid):
-    found = []
-    try:
-        for task in os.listdir(f"/proc/{pid}/task"):
-            with open(f"/proc/{pid}/task/{task}/children") as children:
-                found += [int(c) for c in children.read().split()]
-    except OSError:
-        pass
-    return found
-
-
-def process_tree(pid):
-    tree, queue = [], [pid]
-    while queue:
-        current = queue.pop()
-        tree.append(current)
-        queue += children_of(current)
-    return tree
-
-
 def pss_kib(pid):
     try:
         with open(f"/proc/{pid}/smaps_rollup") as rollup:
@@ -143,7 +123,7 @@ class TreeWatch:
         self.peak_processes = []
 
     def sample(self):
-        tree = process_tree(self.pid)
+        tree = harness.process_tree(self.pid)
         self.seen.update(tree)
         total = sum(pss_kib(p) for p in tree)
         if total > self.peak_kib:
@@ -151,7 +131,7 @@ class TreeWatch:
 
     def stop(self, process):
         """Ends the run: the process, then whatever of its tree outlives it."""
-        self.seen.update(process_tree(self.pid))
+        self.seen.update(harness.process_tree(self.pid))
         harness.stop_process(process)
         deadline = time.monotonic() + 5
         for pid in sorted(self.seen - {self.pid}):

@@ -54,6 +54,21 @@ def stop_process(process):
             process.wait()
 
 
+def process_tree(pid):
+    """The pid and the pids of all its descendants (the engine's web and network processes)."""
+    tree, queue = [], [pid]
+    while queue:
+        current = queue.pop()
+        tree.append(current)
+        try:
+            for task in os.listdir(f"/proc/{current}/task"):
+                with open(f"/proc/{current}/task/{task}/children") as children:
+                    queue += [int(c) for c in children.read().split()]
+        except OSError:
+            pass
+    return tree
+
+
 def wait_until(condition, timeout, what):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:

@@ -13,7 +13,7 @@ import threading
 import time
 import unittest
 
-from harness import ERP_ORIGIN, TEST_GRANTS_SHELL, ShellTestCase, wait_until
+from harness import ERP_ORIGIN, TEST_GRANTS_SHELL, ShellTestCase, process_tree
 from test_page_bridge import FALLBACK_WARNING, NOT_ALLOWED
 
 CALLS = int(os.environ.get("TARMEL_LOAD_CALLS", "10000"))
@@ -153,22 +153,9 @@ class Memory:
             pass
         return 0
 
-    def tree(self):
-        pids, queue = [], [self.pid]
-        while queue:
-            pid = queue.pop()
-            pids.append(pid)
-            try:
-                for task in os.listdir(f"/proc/{pid}/task"):
-                    with open(f"/proc/{pid}/task/{task}/children") as children:
-                        queue += [int(c) for c in children.read().split()]
-            except OSError:
-                pass
-        return pids
-
     def now(self):
         """(shell process, whole tree), in bytes."""
-        return self.rss(self.pid), sum(self.rss(p) for p in self.tree())
+        return self.rss(self.pid), sum(self.rss(p) for p in process_tree(self.pid))
 
     def _sample_until_stopped(self):
         while not self._stop.wait(0.2):
