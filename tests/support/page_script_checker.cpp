@@ -93,7 +93,7 @@ constexpr std::string_view PAGE_SETUP = R"JS(
 
   let run = null;
   const begin = (invokeResult) => {
-    /(?:)/.exec('');
+    /(?:)/.exec('');  // RegExp.lastMatch, RegExp.$1 and the like: empty again
     const calls = [];
     const window = Object.create(globalThis);
     window[bridgeName] = {
