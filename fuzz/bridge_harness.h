@@ -4,9 +4,10 @@
 //
 // One bridge serves every input of a fuzzer process: building one per input (its worker thread
 // and every command group) cost more than the call itself. So that no input changes the next,
-// settle() waits until the input's work is done and then puts back everything an input can
-// change: the listeners, the pending channel bodies (both with their ids from 0 again), the
-// shell's windows and recorded calls, and the programs started.
+// a fuzzer calls settle(), which waits until the input's work is done, reads what it needs,
+// and calls reset(), which puts back everything an input can change: the listeners, the
+// pending channel bodies (both with their ids from 0 again), the shell's windows and recorded
+// calls, and the programs started.
 #pragma once
 
 #include <chrono>
