@@ -157,22 +157,24 @@ std::string evaluate_to_string(JSCContext* context, const std::string& code) {
   return out;
 }
 
-// One virtual machine for every context: a context in it is far cheaper to make than one with
-// a machine of its own.
-JSCVirtualMachine* shared_machine() {
-  static JSCVirtualMachine* const machine = jsc_virtual_machine_new();
-  return machine;
-}
+// A page serves this many runs, then is replaced. JavaScriptCore keeps what a syntax check
+// leaves until a full collection, which runs of small scripts seldom bring about, so a page
+// grows by about a kilobyte a run; a page with a virtual machine of its own gives all of that
+// back when it goes. Making a page costs about as much as a few hundred runs.
+constexpr int RUNS_PER_PAGE = 10000;
 
 struct StubPage {
+  JSCVirtualMachine* machine = nullptr;
   JSCContext* context = nullptr;
   JSCValue* begin = nullptr;
   JSCValue* finish = nullptr;
+  int runs = 0;
 
   ~StubPage() {
     if (begin) g_object_unref(begin);
     if (finish) g_object_unref(finish);
-    g_object_unref(context);
+    if (context) g_object_unref(context);
+    if (machine) g_object_unref(machine);
   }
 };
 
@@ -185,7 +187,8 @@ StubPage* current_page = nullptr;
 StubPage* shared_page(std::string& error) {
   if (current_page != nullptr) return current_page;
   auto made = std::make_unique<StubPage>();
-  made->context = jsc_context_new_with_virtual_machine(shared_machine());
+  made->machine = jsc_virtual_machine_new();
+  made->context = jsc_context_new_with_virtual_machine(made->machine);
   JSCValue* setup = jsc_context_evaluate(made->context, PAGE_SETUP.data(),
                                          static_cast<gssize>(PAGE_SETUP.size()));
   const std::string bridge(bridge::BRIDGE_OBJECT);
@@ -261,7 +264,7 @@ PageScriptRun run_page_script(std::string_view script, std::string_view invoke_r
   }
   run.calls = outcome["calls"];
   run.listeners = outcome["listeners"];
-  if (outcome["clean"] != true) drop_shared_page();
+  if (outcome["clean"] != true || ++page->runs == RUNS_PER_PAGE) drop_shared_page();
   return run;
 }
 
