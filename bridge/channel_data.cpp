@@ -18,4 +18,10 @@ std::optional<ChannelBody> PendingChannelData::take(std::uint32_t id) {
   return body;
 }
 
+void PendingChannelData::clear() {
+  std::lock_guard lock(mutex_);
+  bodies_.clear();
+  next_id_.store(0, std::memory_order_relaxed);
+}
+
 }  // namespace tarmel::bridge

@@ -21,6 +21,9 @@ class PendingChannelData {
   std::uint32_t store(ChannelBody body);
   // Removes and returns the body under `id`, or nothing.
   std::optional<ChannelBody> take(std::uint32_t id);
+  // Drops every stored body and restarts the ids from 0: the store is as newly made. Only for a
+  // bridge none of whose pages remain, since their channel ids would be handed out again.
+  void clear();
 
  private:
   std::atomic<std::uint32_t> next_id_{0};

@@ -41,4 +41,10 @@ std::vector<ListenerRegistry::Delivery> ListenerRegistry::collect(
   return out;
 }
 
+void ListenerRegistry::clear() {
+  std::lock_guard lock(mutex_);
+  web_views_.clear();
+  next_id_.store(0, std::memory_order_relaxed);
+}
+
 }  // namespace tarmel::bridge

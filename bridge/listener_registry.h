@@ -32,6 +32,10 @@ class ListenerRegistry {
   // matches it. Web views without such listeners are left out.
   std::vector<Delivery> collect(std::string_view event, const EventTarget* emitted) const;
 
+  // Drops every listener and restarts the ids from 0: the registry is as newly made. Only for a
+  // bridge none of whose pages remain, since their listener ids would be handed out again.
+  void clear();
+
  private:
   struct Listener {
     std::uint32_t id;

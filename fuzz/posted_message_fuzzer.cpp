@@ -1,6 +1,6 @@
 // Fuzzes calls over the message transport: the posted string (a JSON message built from the
 // input with members present, absent or of the wrong type, or the input's bytes as they are)
-// and the posting document's URL go through the reader, admission and dispatch of a fresh
+// and the posting document's URL go through the reader, admission and dispatch of the
 // bridge with every built-in group. The bridge answers at most once, by a script evaluated in
 // the calling web view. JavaScriptCore must parse that script, and running it against a stub
 // page must make exactly the intended call: runCallback with the call's own callback or error
@@ -117,12 +117,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool readable = read.ok() && tarmel::url::parse(document_url).ok();
   const bool wrong_key = readable && read->invoke_key != tarmel::fuzz::FUZZ_INVOKE_KEY;
 
-  tarmel::fuzz::BridgeHarness harness;
+  auto& harness = tarmel::fuzz::BridgeHarness::shared();
   harness.bridge().handle_posted_message({caller, caller}, document_url, message);
   if (!wrong_key) harness.run_until([&] { return !harness.scripts_in(caller).empty(); });
-  harness.finish();
-
+  harness.settle();
   const auto scripts = harness.scripts_in(caller);
+  harness.reset();
+
   check(scripts.size() == (wrong_key ? 0u : 1u), "one answer script, none for a wrong key",
         [&] { return std::to_string(scripts.size()) + " scripts"; });
   if (scripts.empty()) return 0;

@@ -1,6 +1,6 @@
 // Fuzzes calls over the "ipc" protocol: method, command path, the bridge headers (absent,
 // well-formed, doubled or anything), extra headers and the body come from the input. The
-// request goes through the reader, admission and dispatch of a fresh bridge with every
+// request goes through the reader, admission and dispatch of the bridge with every
 // built-in group. Each request is answered exactly once (never, when it carries a wrong
 // invoke key), with a status and headers the page can read, and a refused call leaves the
 // window shell untouched.
@@ -130,13 +130,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool reaches_key_check = request.method == "POST" && caller != "gone" && read.ok();
   const bool owes_answer = !reaches_key_check || read->invoke_key == tarmel::fuzz::FUZZ_INVOKE_KEY;
 
-  tarmel::fuzz::BridgeHarness harness;
+  auto& harness = tarmel::fuzz::BridgeHarness::shared();
   std::vector<ProtocolResponse> responses;
   harness.bridge().handle_protocol_request(
       {caller, caller}, request, [&](ProtocolResponse r) { responses.push_back(std::move(r)); });
   if (owes_answer) harness.run_until([&] { return !responses.empty(); });
-  const auto calls_before_finish = harness.shell.calls;
-  harness.finish();
+  const bool shell_untouched = harness.shell.calls.empty();
+  harness.settle();
+  const bool launched_nothing = harness.launched.empty();
+  harness.reset();
 
   check(responses.size() == (owes_answer ? 1u : 0u), "exactly one answer, none for a wrong key",
         [&] { return std::to_string(responses.size()) + " answers"; });
@@ -144,8 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_response(request, responses.front());
   const std::string body = body_text(responses.front());
   if (body.find("not allowed by ACL") != std::string::npos) {
-    check(calls_before_finish.empty() && harness.launched.empty(),
-          "a refused call leaves the shell untouched", tarmel::fuzz::printable(request.url));
+    check(shell_untouched && launched_nothing, "a refused call leaves the shell untouched",
+          tarmel::fuzz::printable(request.url));
   }
   return 0;
 }

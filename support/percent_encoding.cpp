@@ -141,18 +141,26 @@ bool is_valid_utf8(std::string_view bytes) {
 
 void append_utf8_decoded_lossy(std::string& out, std::string_view bytes) {
   static constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
+  // Well-formed runs are copied whole; pages are mostly ASCII.
+  std::size_t run_start = 0;
   std::size_t i = 0;
   while (i < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     std::size_t prefix = 0;
     const std::size_t length = utf8_sequence_length(bytes, i, prefix);
-    if (length == 0) {
-      out.append(REPLACEMENT);
-      i += prefix;
-    } else {
-      out.append(bytes.data() + i, length);
+    if (length != 0) {
       i += length;
+      continue;
     }
+    out.append(bytes.data() + run_start, i - run_start);
+    out.append(REPLACEMENT);
+    i += prefix;
+    run_start = i;
   }
+  out.append(bytes.data() + run_start, bytes.size() - run_start);
 }
 
 std::string utf8_decode_lossy(std::string_view bytes) {

@@ -1,7 +1,8 @@
 // Runs a script that the shell would evaluate in a page, in JavaScriptCore, against a stub page:
 // a bridge object, a console and an event dispatch function that record every call made to
 // them. Tests use it to check that a generated script is valid JavaScript and makes exactly the
-// intended call.
+// intended call. Runs share one JavaScriptCore context, and each starts from a page as good as
+// new: nothing one script leaves behind reaches the next (page_script_checker.cpp says how).
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -24,7 +25,8 @@ struct PageScriptRun {
   nlohmann::json listeners;
 };
 
-// `invoke_result` is the JSON text that the stub invoke resolves with.
+// `invoke_result` is the JSON text that the stub invoke resolves with. The script reaches the
+// stub through `window`, a fresh object per run whose prototype is the global object.
 PageScriptRun run_page_script(std::string_view script, std::string_view invoke_result = "null");
 
 // Runs `scripts` in order in a fresh context that stands in for a document (window, document,

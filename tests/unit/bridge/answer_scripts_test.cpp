@@ -123,6 +123,19 @@ TEST(MessageAnswer, FailuresGoToTheErrorCallbackAndNonStructuredJsonSkipsTheChan
   EXPECT_FALSE(channel.take(0).has_value());
 }
 
+TEST(PendingChannelData, TakesEachBodyOnceAndClearsToANewStore) {
+  PendingChannelData channel;
+  const auto first = channel.store(std::string("[1]"));
+  const auto second = channel.store(std::vector<std::uint8_t>{1, 2});
+  EXPECT_EQ(second, first + 1);
+  EXPECT_EQ(channel.take(first), ChannelBody(std::string("[1]")));
+  EXPECT_FALSE(channel.take(first).has_value());
+
+  channel.clear();
+  EXPECT_FALSE(channel.take(second).has_value());
+  EXPECT_EQ(channel.store(std::string("[]")), 0u);
+}
+
 TEST(JsonValueExpression, UsesJsonParseAbove10240Bytes) {
   for (std::size_t size : {10240u, 10241u, 30000u}) {
     const std::string text = json_object_of_size(size);

@@ -110,6 +110,12 @@ TEST(ListenerRegistry, CollectsPerWebViewAndRemovesById) {
   all = registry.collect("e", nullptr);
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].ids, std::vector<std::uint32_t>{b});
+
+  // Cleared, it is as newly made: no listener of any web view, ids from 0 again.
+  registry.clear();
+  EXPECT_TRUE(registry.collect("e", nullptr).empty());
+  EXPECT_TRUE(registry.collect("other", nullptr).empty());
+  EXPECT_EQ(registry.next_id(), 0u);
 }
 
 }  // namespace

@@ -56,6 +56,12 @@ TEST(Utf8DecodeLossy, ReplacesEachMaximalInvalidSubpart) {
       {"\xF0\x9F\x98", "\xEF\xBF\xBD"},                          // truncated at the end
       {"\xE2\x82x", "\xEF\xBF\xBDx"},
       {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // > U+10FFFF
+      {"a\xC3\xA4\xFF\xFF"
+       "b\xE2\x82"
+       "c\xC3\xA4",  // runs around replacements
+       "a\xC3\xA4\xEF\xBF\xBD\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD"
+       "c\xC3\xA4"},
   };
   for (const auto& [input, expected] : cases) {
     EXPECT_EQ(utf8_decode_lossy(input), expected);
