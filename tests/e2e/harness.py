@@ -106,10 +106,7 @@ class Desktop:
         bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                           stdout=subprocess.PIPE, text=True)
         self.bus_address = bus.stdout.readline().strip()
-        self._spawn(["openbox", "--sm-disable"], env=self.env())
-        wait_until(lambda: subprocess.run(["wmctrl", "-m"], env=self.env(),
-                                          capture_output=True).returncode == 0,
-                   10, "the window manager")
+        self._start_window_manager()
         port = urllib.parse.urlsplit(ERP_ORIGIN).port or 80
         argv = [DEV_SERVER, "--port", str(port), "--log", self.request_log,
                 "--test-probes", "--test-script", self.page_script]
@@ -125,6 +122,26 @@ class Desktop:
         time.sleep(0.2)
         if server.poll() is not None:
             raise AssertionError(f"the development ERP server could not listen on port {port}")
+
+    def _start_window_manager(self):
+        """Starts openbox and waits until it manages the screen. One that ends, or does not
+        manage the screen in its time, is started again, twice at most; a failure shows what
+        the attempts wrote."""
+        def managing():
+            if window_manager.poll() is not None:
+                return "ended"
+            return subprocess.run(["wmctrl", "-m"], env=self.env(),
+                                  capture_output=True).returncode == 0
+        for _ in range(3):
+            window_manager = self._spawn(["openbox", "--sm-disable"], env=self.env())
+            try:
+                if wait_until(managing, START_TIMEOUT / 3, "the window manager") is True:
+                    return
+            except AssertionError:
+                pass
+            stop_process(window_manager)
+        with open(os.path.join(self.dir, "openbox.out"), errors="replace") as output:
+            raise AssertionError("the window manager did not start; it wrote:\n" + output.read())
 
     @staticmethod
     def _port_open(port):
