@@ -229,7 +229,9 @@ class BridgeLoadTest(ShellTestCase):
         self.assertTrue(1 <= len(warnings) <= CONCURRENCY, warnings)
         for warning in warnings:
             self.assertIn(FALLBACK_WARNING, warning)
-        self.assertLessEqual(after_ui, baseline_ui + UI_PROCESS_GROWTH_BOUND)
+        self.assertLessEqual(after_ui, baseline_ui + UI_PROCESS_GROWTH_BOUND,
+                             f"the shell process holds {(after_ui - baseline_ui) / MIB:.0f} MiB "
+                             f"more than when idle")
 
 
 if __name__ == "__main__":
