@@ -100,7 +100,7 @@ addEventListener('load', async () => {
   if (location.origin === ERP && location.pathname === '/erp/login') {
     location.href = FOREIGN + '/erp/lager';
   } else if (location.origin === FOREIGN) {
-    report({event: 'foreign', open: await attempt(bridge.invoke('open_impersonation_window', valid))});
+    await report({event: 'foreign', open: await attempt(bridge.invoke('open_impersonation_window', valid))});
     await settle(500);
     location.href = ERP + '/erp/artikel?csp=' + encodeURIComponent("connect-src 'self'");
   } else if (location.pathname === '/erp/artikel') {

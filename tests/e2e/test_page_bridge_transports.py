@@ -47,7 +47,7 @@ PAYLOADS = WATCH_TRANSPORT + ORIGINS + BYTES + r"""
 addEventListener('load', async () => {
   if (location.origin === ERP && location.pathname === '/erp/login') {
     const big = bytesOf(10 * 1024 * 1024);
-    report({event: 'protocol',
+    await report({event: 'protocol',
             json: await test('echo', {text: 'Grüße', list: [1, 2.5, null]}),
             encoded: await test('echo', {map: new Map([['k', 1]]), bytes: new Uint8Array([1, 2, 255]),
                                          buffer: new Uint8Array([7]).buffer}),
@@ -81,7 +81,7 @@ addEventListener('load', async () => {
     sessionStorage.removeItem('pending');
     await settle(3000);
     const after = await test('echo', {still: 'answering'});
-    report({event: 'after-reload', transport: location.search ? 'messages' : 'protocol',
+    await report({event: 'after-reload', transport: location.search ? 'messages' : 'protocol',
             ids: JSON.parse(pending), after: after, warnings: warnings});
     if (!location.search) location.href = BLOCKING;
   } else if (location.pathname === '/erp/login') {
@@ -89,7 +89,7 @@ addEventListener('load', async () => {
   } else if (location.pathname === '/erp/artikel' && !sessionStorage.getItem('done')) {
     sessionStorage.setItem('done', '1');
     const bytes = bytesOf(1024 * 1024);
-    report({event: 'messages',
+    await report({event: 'messages',
             json: await test('echo', {text: 'Grüße', list: [1, 2.5, null]}),
             bytes: echoedBytes(await test('echo', bytes), bytes),
             jsonLengths: await jsonLengths([8191, 8192, 10241, 300000]),
