@@ -31,12 +31,21 @@ struct ApplicationBuilder {
   SetupStep setup;
 };
 
+// A TLS certificate that every web view accepts for one host, whatever its issuer.
+struct TrustedCertificate {
+  std::string certificate_file;  // PEM
+  std::string host;
+};
+
 // Values from the generated context that the window shell itself needs.
 struct ApplicationSettings {
   // Reverse-domain identifier; names the main web view's profile folder.
   std::string identifier;
   // Icon of every window and picture of the tray entry; none leaves the toolkit's default.
   std::optional<Icon> window_icon;
+  // None in the product; a test build passes the certificate of its own test server. Any
+  // other certificate error still fails the load.
+  std::optional<TrustedCertificate> trusted_certificate;
 };
 
 class Application {

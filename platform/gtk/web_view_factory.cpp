@@ -9,23 +9,20 @@ namespace {
 
 constexpr char COOKIE_FILE[] = "cookies.sqlite";
 
-#ifdef TARMEL_TEST_TRUSTED_CERTIFICATE
-// Test builds only (tests/e2e): the self-signed certificate of the test server is accepted
-// for its one host, in every context, private ones included. Any other certificate error
-// still fails the load; the product's factory is compiled without this.
-void trust_test_certificate(WebKitWebContext* context) {
+// The certificate is accepted for its one host, in every context, private ones included.
+// Any other certificate error still fails the load. Only test builds pass one.
+void trust_certificate(WebKitWebContext* context, const TrustedCertificate& trusted) {
   GError* error = nullptr;
   GTlsCertificate* certificate =
-      g_tls_certificate_new_from_file(TARMEL_TEST_TRUSTED_CERTIFICATE, &error);
+      g_tls_certificate_new_from_file(trusted.certificate_file.c_str(), &error);
   if (!certificate) {
-    g_warning("cannot read the test certificate: %s", error->message);
+    g_warning("cannot read the trusted certificate: %s", error->message);
     g_error_free(error);
     return;
   }
-  webkit_web_context_allow_tls_certificate_for_host(context, certificate, TARMEL_TEST_TRUSTED_HOST);
+  webkit_web_context_allow_tls_certificate_for_host(context, certificate, trusted.host.c_str());
   g_object_unref(certificate);
 }
-#endif
 
 std::string user_folder(const char* base, const std::string& identifier) {
   gchar* path = g_build_filename(base, identifier.c_str(), nullptr);
@@ -36,7 +33,8 @@ std::string user_folder(const char* base, const std::string& identifier) {
 
 }  // namespace
 
-WebViewFactory::WebViewFactory(std::string identifier) : identifier_(std::move(identifier)) {}
+WebViewFactory::WebViewFactory(std::string identifier, std::optional<TrustedCertificate> trusted)
+    : identifier_(std::move(identifier)), trusted_(std::move(trusted)) {}
 
 WebViewFactory::~WebViewFactory() {
   if (persistent_) g_object_unref(persistent_);
@@ -47,9 +45,7 @@ void WebViewFactory::set_hooks(WebViewHooks hooks) { hooks_ = std::move(hooks); 
 WebKitWebContext* WebViewFactory::new_context(WebKitWebsiteDataManager* data_manager) {
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
   if (hooks_) register_protocols(context, &*hooks_);
-#ifdef TARMEL_TEST_TRUSTED_CERTIFICATE
-  trust_test_certificate(context);
-#endif
+  if (trusted_) trust_certificate(context, *trusted_);
   return context;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/application.h"
 #include "platform/web_view_hooks.h"
 #include "platform/window_shell.h"
 
@@ -14,8 +15,9 @@ namespace tarmel::platform::gtk {
 
 class WebViewFactory {
  public:
-  // `identifier` names the profile folders inside the user's data and cache folders.
-  explicit WebViewFactory(std::string identifier);
+  // `identifier` names the profile folders inside the user's data and cache folders; every
+  // engine context accepts `trusted` (if any) for its host.
+  WebViewFactory(std::string identifier, std::optional<TrustedCertificate> trusted);
   ~WebViewFactory();
   WebViewFactory(const WebViewFactory&) = delete;
   WebViewFactory& operator=(const WebViewFactory&) = delete;
@@ -32,6 +34,7 @@ class WebViewFactory {
   WebKitWebContext* new_context(WebKitWebsiteDataManager* data_manager);
 
   std::string identifier_;
+  std::optional<TrustedCertificate> trusted_;
   std::optional<WebViewHooks> hooks_;
   WebKitWebContext* persistent_ = nullptr;
 };
