@@ -70,12 +70,14 @@ PageBridge::PageBridge(const GeneratedContext& context, bridge::InvokeKey key,
 
 platform::WebViewHooks PageBridge::attach(platform::WindowShell& shell) {
   bridge_ = std::make_unique<bridge::Bridge>(shell, authority_, key_);
-  const auto& identity = context_.config.identity;
+  const std::string& identifier = context_.config.identifier;
   bridge::register_builtin_groups(
-      *bridge_, bridge::AppInfo{identity.product_name, identity.version, identity.identifier},
-      base_directories(identity.identifier), bridge::run_program);
+      *bridge_,
+      bridge::AppInfo{context_.package.name, semver::to_string(context_.package.version),
+                      identifier},
+      base_directories(identifier), bridge::run_program);
   bridge_->register_own_command(std::string(IMPERSONATION_COMMAND),
-                                open_impersonation_window(shell));
+                                open_impersonation_window(shell, context_.config));
   for (const auto& make_group : command_groups_) bridge_->register_plugin(make_group(*bridge_));
   for (const auto& [name, handler] : own_commands_) bridge_->register_own_command(name, handler);
 
