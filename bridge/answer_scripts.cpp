@@ -11,14 +11,16 @@ namespace {
 constexpr std::string_view LINE_SEPARATOR = "\xE2\x80\xA8";
 constexpr std::string_view PARAGRAPH_SEPARATOR = "\xE2\x80\xA9";
 
-std::string bridge_object() {
+std::string bridge_object() { return window_property(BRIDGE_OBJECT); }
+
+}  // namespace
+
+std::string window_property(std::string_view name) {
   std::string out = "window['";
-  out += BRIDGE_OBJECT;
+  out += name;
   out += "']";
   return out;
 }
-
-}  // namespace
 
 std::string escape_line_separators(std::string_view json_text) {
   if (json_text.find("\xE2\x80") == std::string_view::npos) return std::string(json_text);

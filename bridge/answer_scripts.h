@@ -41,4 +41,8 @@ std::string escape_line_separators(std::string_view json_text);
 // A JSON string literal for `text`, safe to place into a script.
 std::string js_string_literal(std::string_view text);
 
+// "window['<name>']": the global property `name`, one of the page interface's constant names
+// (never page data).
+std::string window_property(std::string_view name);
+
 }  // namespace tarmel::bridge

@@ -40,13 +40,6 @@ bool covers(Kind emitted, Kind listener) {
   }
 }
 
-std::string window_property(std::string_view name) {
-  std::string out = "window['";
-  out += name;
-  out += "']";
-  return out;
-}
-
 }  // namespace
 
 bool is_valid_event_name(std::string_view name) { return is_valid_label(name); }
@@ -116,9 +109,9 @@ std::string delivery_script(std::string_view event, std::string_view payload_jso
     id_list += std::to_string(ids[i]);
   }
   id_list += "]";
-  std::string out = "(function () { const fn = window['";
-  out += LISTENERS_FUNCTION;
-  out += "']; fn && fn({event: '";
+  std::string out = "(function () { const fn = ";
+  out += window_property(LISTENERS_FUNCTION);
+  out += "; fn && fn({event: '";
   out += event;
   out += "', payload: ";
   out += escape_line_separators(payload_json);

@@ -86,8 +86,9 @@ platform::WebViewHooks PageBridge::attach(platform::WindowShell& shell) {
   const AssetStore* assets = &context_.assets;
   platform::WebViewHooks hooks;
   const std::vector<std::string>* extra_scripts = &page_scripts_;
-  hooks.scripts = [key, extra_scripts](const platform::WebViewContext& web_view) {
-    std::vector<platform::UserScript> scripts = bridge::injected_scripts(*key, web_view);
+  const std::string* pattern = &context_.config.bridge_pattern;
+  hooks.scripts = [key, extra_scripts, pattern](const platform::WebViewContext& web_view) {
+    std::vector<platform::UserScript> scripts = bridge::injected_scripts(*key, web_view, *pattern);
     for (const std::string& source : *extra_scripts) scripts.push_back({source});
     return scripts;
   };
