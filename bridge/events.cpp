@@ -10,6 +10,9 @@
 
 namespace tarmel::bridge {
 
+// Page functions, embedded at build time (cmake/EmbedScripts.cmake).
+extern const std::string_view LISTEN_SCRIPT;
+
 namespace {
 
 using Kind = EventTarget::Kind;
@@ -82,23 +85,8 @@ bool event_target_matches(const EventTarget& emitted, const EventTarget& listene
 
 std::string listen_script(std::string_view event, std::uint32_t listener_id,
                           const EventTarget& target, std::uint32_t handler_id) {
-  const std::string listeners = window_property(LISTENERS_OBJECT);
-  const std::string name = js_string_literal(event);
-  std::string out = "(function () {\n";
-  out += "  if (" + listeners + " === undefined) {\n";
-  out += "    Object.defineProperty(window, '" + std::string(LISTENERS_OBJECT) +
-         "', { value: Object.create(null) });\n";
-  out += "  }\n";
-  out += "  if (" + listeners + "[" + name + "] === undefined) {\n";
-  out += "    Object.defineProperty(" + listeners + ", " + name +
-         ", { value: Object.create(null) });\n";
-  out += "  }\n";
-  out += "  Object.defineProperty(" + listeners + "[" + name + "], " + std::to_string(listener_id) +
-         ", { value: { target: " +
-         escape_line_separators(InvokeAnswer::to_json_text(target.to_json())) +
-         ", handlerId: " + std::to_string(handler_id) + " }, configurable: true });\n";
-  out += "})()";
-  return out;
+  return page_function_call(LISTEN_SCRIPT, {LISTENERS_OBJECT, std::string(event), listener_id,
+                                            target.to_json(), handler_id});
 }
 
 std::string delivery_script(std::string_view event, std::string_view payload_json,
