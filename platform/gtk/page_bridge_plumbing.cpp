@@ -145,9 +145,13 @@ void register_scheme(WebKitWebContext* context, std::string_view scheme, const P
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
 }
 
-// The page bridge's record of one web view: its labels and the document generation it shows.
+// The page bridge's record of one web view: its labels and the document generation it shows,
+// whether that document is the shell's own asset page, and the address of a load that the
+// shell itself asked for and the engine has not yet decided on.
 struct WebViewRecord {
   WebViewContext context;
+  bool shows_asset_page = false;
+  std::string own_load;
 };
 
 WebViewRecord* record_of(WebKitWebView* web_view) {
@@ -169,9 +173,18 @@ void start_document_generation(WebKitWebView* web_view, const WebViewHooks* hook
   if (hooks->document_committed) hooks->document_committed(record->context);
 }
 
+bool has_scheme(const char* uri, std::string_view wanted) {
+  gchar* scheme = uri ? g_uri_parse_scheme(uri) : nullptr;
+  const bool found = scheme && std::string_view(scheme) == wanted;
+  g_free(scheme);
+  return found;
+}
+
 void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer hooks) {
-  if (event == WEBKIT_LOAD_COMMITTED)
-    start_document_generation(web_view, static_cast<const WebViewHooks*>(hooks));
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  if (WebViewRecord* record = record_of(web_view))
+    record->shows_asset_page = has_scheme(webkit_web_view_get_uri(web_view), ASSET_PROTOCOL);
+  start_document_generation(web_view, static_cast<const WebViewHooks*>(hooks));
 }
 
 void on_web_process_terminated(WebKitWebView* web_view, WebKitWebProcessTerminationReason,
@@ -197,9 +210,23 @@ gboolean on_user_message(WebKitWebView* web_view, WebKitUserMessage* message, gp
   return TRUE;
 }
 
-// No frame is navigated to the page bridge's protocol, by any page or window: a document there
-// would count as the shell's own content. Requests to it from a page (fetch) are not navigations.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+// Whether a frame of `web_view` may go to `uri`. No frame goes to the page bridge's protocol: a
+// document there would count as the shell's own content. The shell's own asset page is reached
+// only by the shell's own load, or from the asset page itself; a remote page cannot take any
+// frame there. Requests from a page (fetch) are not navigations and are not decided here.
+bool navigation_allowed(WebKitWebView* web_view, const char* uri) {
+  if (has_scheme(uri, IPC_PROTOCOL)) return false;
+  if (!has_scheme(uri, ASSET_PROTOCOL)) return true;
+  WebViewRecord* record = record_of(web_view);
+  if (!record) return false;
+  if (!record->own_load.empty() && record->own_load == uri) {
+    record->own_load.clear();
+    return true;
+  }
+  return record->shows_asset_page;
+}
+
+gboolean on_decide_policy(WebKitWebView* web_view, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
@@ -207,11 +234,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  gchar* scheme = uri ? g_uri_parse_scheme(uri) : nullptr;
-  const bool refused = scheme && std::string_view(scheme) == IPC_PROTOCOL;
-  g_free(scheme);
-  if (!refused) return FALSE;
-  std::fputs("tarmel: refused a navigation to the page bridge's protocol\n", stderr);
+  if (navigation_allowed(web_view, uri)) return FALSE;
+  std::fputs("tarmel: refused a page's navigation to one of the shell's own protocols\n", stderr);
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -228,14 +252,12 @@ void add_script(WebKitUserContentManager* manager, const std::string& source) {
 
 void register_protocols(WebKitWebContext* context, const WebViewHooks* hooks) {
   if (hooks->ipc_request) register_scheme(context, IPC_PROTOCOL, &hooks->ipc_request);
-  if (hooks->asset_request) {
-    register_scheme(context, ASSET_PROTOCOL, &hooks->asset_request);
-    // The asset page is the shell's own content, which holds grants that no remote page has:
-    // only the shell itself and local content may load it.
-    std::string name(ASSET_PROTOCOL);
-    webkit_security_manager_register_uri_scheme_as_local(
-        webkit_web_context_get_security_manager(context), name.c_str());
-  }
+  if (hooks->asset_request) register_scheme(context, ASSET_PROTOCOL, &hooks->asset_request);
+}
+
+void load_own_uri(WebKitWebView* web_view, const char* uri) {
+  if (WebViewRecord* record = record_of(web_view)) record->own_load = uri;
+  webkit_web_view_load_uri(web_view, uri);
 }
 
 void attach_page_bridge(WebKitWebView* web_view, const WebViewHooks* hooks,
@@ -260,7 +282,7 @@ WebViewContext web_view_context(WebKitWebView* web_view) {
 }
 
 void set_web_view_context(WebKitWebView* web_view, const WebViewContext& context) {
-  auto* record = new WebViewRecord{context};
+  auto* record = new WebViewRecord{context, false, {}};
   g_object_set_data_full(G_OBJECT(web_view), WEB_VIEW_RECORD_KEY, record,
                          [](gpointer data) { delete static_cast<WebViewRecord*>(data); });
 }

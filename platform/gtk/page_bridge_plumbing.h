@@ -9,18 +9,21 @@
 namespace tarmel::platform::gtk {
 
 // Registers the "ipc" and asset URI schemes of the hooks that are set on `context`, as
-// secure and CORS-enabled so that an https page may call them; the asset scheme also as local,
-// so that no remote page may load or navigate to it. `hooks` must outlive it.
+// secure and CORS-enabled so that an https page may call them. `hooks` must outlive it.
 void register_protocols(WebKitWebContext* context, const WebViewHooks* hooks);
 
 // Adds the hooks' scripts to the web view's content manager, top frame only, at document start
 // (the host message function `window.ipc` comes from the shell's web process extension), routes
 // the messages that the extension forwards and the start of each document generation to the
-// hooks, and refuses navigations to the page bridge's protocol. Call after
-// set_web_view_context and before the web view loads its first page. `hooks` must outlive the
-// web view.
+// hooks, and refuses every navigation to the page bridge's protocol and every navigation to the
+// asset protocol that neither the shell (load_own_uri) nor the asset page itself asked for.
+// Call after set_web_view_context and before the web view loads its first page. `hooks` must
+// outlive the web view.
 void attach_page_bridge(WebKitWebView* web_view, const WebViewHooks* hooks,
                         const WebViewContext& context);
+
+// Loads `uri` in `web_view` as the shell's own load, which may also reach the asset page.
+void load_own_uri(WebKitWebView* web_view, const char* uri);
 
 // The labels under which the shell created `web_view`, and the document generation it shows.
 WebViewContext web_view_context(WebKitWebView* web_view);

@@ -5,6 +5,8 @@
 // they come from the frame, not from anything the page's scripts can reach.
 #include <webkit2/webkit-web-extension.h>
 
+#include <string>
+
 #include "platform/gtk/posted_message_channel.h"
 
 namespace {
@@ -34,20 +36,41 @@ void free_source(gpointer data) {
   delete source;
 }
 
-// True when the function runs in the document that its frame shows now. A document that was
-// replaced keeps its own script context, which is then no longer the frame's.
-bool called_from_shown_document(WebKitFrame* frame, WebKitScriptWorld* world) {
+// The script context of the calling document when it is the one its frame shows now, else
+// null. A document that was replaced keeps its own script context, which is then no longer the
+// frame's.
+JSCContext* shown_calling_context(WebKitFrame* frame, WebKitScriptWorld* world) {
   JSCContext* calling = jsc_context_get_current();
   JSCContext* shown = webkit_frame_get_js_context_for_script_world(frame, world);
   const bool same = calling != nullptr && calling == shown;
   if (shown) g_object_unref(shown);
-  return same;
+  return same ? calling : nullptr;
 }
 
-void send_to_view(WebKitWebPage* page, WebKitFrame* frame, bool shown, const char* text) {
-  const char* uri = shown ? webkit_frame_get_uri(frame) : nullptr;
-  GVariant* parameters = g_variant_new(POSTED_MESSAGE_FORMAT, uri ? uri : "",
-                                       webkit_frame_is_main_frame(frame), shown, text);
+// The URL of the document of `context` as the engine holds it now: `location.href`, which the
+// page can neither replace nor shadow. (The frame's own URI already names a page that is still
+// loading, so it cannot tell who called.)
+std::string document_url(JSCContext* context) {
+  std::string url;
+  JSCValue* location = jsc_context_get_value(context, "location");
+  if (jsc_value_is_object(location)) {
+    JSCValue* href = jsc_value_object_get_property(location, "href");
+    if (jsc_value_is_string(href)) {
+      char* text = jsc_value_to_string(href);
+      url = text;
+      g_free(text);
+    }
+    g_object_unref(href);
+  }
+  g_object_unref(location);
+  jsc_context_clear_exception(context);
+  return url;
+}
+
+void send_to_view(WebKitWebPage* page, WebKitFrame* frame, JSCContext* shown, const char* text) {
+  const std::string url = shown ? document_url(shown) : std::string();
+  GVariant* parameters = g_variant_new(POSTED_MESSAGE_FORMAT, url.c_str(),
+                                       webkit_frame_is_main_frame(frame), shown != nullptr, text);
   webkit_web_page_send_message_to_view(
       page, webkit_user_message_new(POSTED_MESSAGE_NAME, parameters), nullptr, nullptr, nullptr);
 }
@@ -60,7 +83,7 @@ void post_message(GPtrArray* arguments, gpointer data) {
   auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&source->frame));
   if (page && frame) {
     char* text = jsc_value_to_string(JSC_VALUE(arguments->pdata[0]));
-    send_to_view(page, frame, called_from_shown_document(frame, source->world), text);
+    send_to_view(page, frame, shown_calling_context(frame, source->world), text);
     g_free(text);
   }
   if (frame) g_object_unref(frame);
