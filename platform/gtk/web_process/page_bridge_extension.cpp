@@ -83,7 +83,10 @@ void post_message(GPtrArray* arguments, gpointer data) {
   auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&source->frame));
   if (page && frame) {
     char* text = jsc_value_to_string(JSC_VALUE(arguments->pdata[0]));
-    send_to_view(page, frame, shown_calling_context(frame, source->world), text);
+    // A message parameter must be UTF-8; a lone surrogate becomes a replacement character.
+    char* valid = g_utf8_make_valid(text, -1);
+    send_to_view(page, frame, shown_calling_context(frame, source->world), valid);
+    g_free(valid);
     g_free(text);
   }
   if (frame) g_object_unref(frame);
