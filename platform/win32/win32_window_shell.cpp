@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "platform/win32/profile_folder.h"
-#include "platform/window_creation_check.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_geometry.h"
+#include "platform/window_creation_check.h"
 
 namespace tarmel::platform::win32 {
 namespace {
@@ -150,8 +150,8 @@ void Win32WindowShell::quit(int code) {
 }
 
 Result<void> Win32WindowShell::create_window(const WindowDescription& description) {
-  if (auto refusal = check_window_creation(description.label, description.url,
-                                           has_window(description.label));
+  if (auto refusal =
+          check_window_creation(description.label, description.url, has_window(description.label));
       !refusal)
     return refusal;
   WebViewSetup web_view;
