@@ -157,7 +157,8 @@ Result<void> Win32WindowShell::create_window(const WindowDescription& descriptio
   WebViewSetup web_view;
   web_view.description = &description;
   web_view.hooks = &web_view_hooks_;
-  web_view.context = WebViewContext{description.label, description.label};
+  web_view.context.window_label = description.label;
+  web_view.context.web_view_label = description.label;
   if (!description.private_browsing) web_view.profile_folder = profile_folder_;
   ShellWindowEvents events{[this](UINT command_id) { menu_command(command_id); },
                            [this, label = description.label] { window_destroyed(label); }};
