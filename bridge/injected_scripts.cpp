@@ -24,8 +24,13 @@ extern const std::string_view DEVTOOLS_KEY_SCRIPT;
 namespace {
 
 // Path separator and path-list delimiter of this platform.
+#ifdef _WIN32
+constexpr std::string_view PATH_SEPARATOR = "\\";
+constexpr std::string_view PATH_DELIMITER = ";";
+#else
 constexpr std::string_view PATH_SEPARATOR = "/";
 constexpr std::string_view PATH_DELIMITER = ":";
+#endif
 
 constexpr std::string_view TEMPLATE_PREFIX = "__TEMPLATE_";
 constexpr std::string_view TEMPLATE_SUFFIX = "__";
@@ -54,7 +59,8 @@ TemplateValues template_values(const InvokeKey& key, const platform::WebViewCont
       {"web_view_label", literal(web_view.web_view_label)},
       {"pattern", R"({"pattern":"brownfield"})"},
       {"pattern_property", literal(PATTERN_PROPERTY)},
-      {"protocol_host", literal(platform::PROTOCOL_HOST)},
+      {"protocol_url_prefix", literal(platform::PROTOCOL_URL_PREFIX)},
+      {"protocol_url_suffix", literal(platform::PROTOCOL_URL_SUFFIX)},
       {"listeners_function", literal(LISTENERS_FUNCTION)},
       {"listeners_object", literal(LISTENERS_OBJECT)},
       {"path_separator", literal(PATH_SEPARATOR)},

@@ -1,5 +1,5 @@
 // Text across the web view's COM boundary: UTF-16 strings that the callee allocates with
-// CoTaskMemAlloc and the caller frees, and the UTF-8 the rest of the shell uses.
+// CoTaskMemAlloc and the caller frees.
 #pragma once
 
 #include <string>
@@ -9,10 +9,7 @@
 
 namespace tarmel::platform::win32 {
 
-std::wstring wide(std::string_view utf8);
-std::string utf8(std::wstring_view wide_text);
-
-// Takes over a CoTaskMemAlloc'd string returned by the web view: converts and frees it.
+// Takes over a CoTaskMemAlloc'd string returned by the web view: frees it, returns it as UTF-8.
 std::string take_co_string(LPWSTR text);
 
 // A CoTaskMemAlloc'd copy, as getters of COM interfaces return them.

@@ -12,6 +12,7 @@
 #include "platform/protocol_urls.h"
 #include "platform/win32/com_handler.h"
 #include "platform/win32/com_text.h"
+#include "platform/win32/wide_text.h"
 #include "support/url/url.h"
 
 namespace tarmel::platform::win32 {
@@ -85,7 +86,7 @@ std::wstring header_block(const Headers& headers) {
     if (!block.empty()) block += "\r\n";
     block += name + ": " + value;
   }
-  return wide(block);
+  return to_wide(block);
 }
 
 // The answer to a call that the bridge drops unanswered (a wrong invoke key): a body the page's
@@ -157,8 +158,51 @@ std::string origin_of(const std::string& address) {
   return parsed ? parsed->origin() : std::string();
 }
 
+bool on_shell_host(const std::string& address) {
+  return address.starts_with(protocol_base_url(IPC_PROTOCOL)) ||
+         address.starts_with(protocol_base_url(ASSET_PROTOCOL));
+}
+
+std::string navigation_target(ICoreWebView2NavigationStartingEventArgs* args) {
+  LPWSTR uri = nullptr;
+  return SUCCEEDED(args->get_Uri(&uri)) ? take_co_string(uri) : std::string();
+}
+
+void refuse_navigation(ICoreWebView2NavigationStartingEventArgs* args) {
+  args->put_Cancel(TRUE);
+  std::fputs("refused a page's navigation to the shell's own address\n", stderr);
+}
+
+// Content of the shell's own hosts is local content with the shell's grants: only the shell
+// itself may load it into a web view, never a page or a frame.
+void guard_navigations(ICoreWebView2* web_view, std::shared_ptr<OwnNavigation> own_navigation) {
+  EventRegistrationToken token{};
+  web_view->add_NavigationStarting(
+      make_handler<ICoreWebView2NavigationStartingEventHandler>(
+          [own_navigation](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+            std::string target = navigation_target(args);
+            if (!on_shell_host(target)) return S_OK;
+            if (!own_navigation->url.empty() && own_navigation->url == target) {
+              own_navigation->url.clear();
+              return S_OK;
+            }
+            refuse_navigation(args);
+            return S_OK;
+          })
+          .Get(),
+      &token);
+  web_view->add_FrameNavigationStarting(
+      make_handler<ICoreWebView2NavigationStartingEventHandler>(
+          [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+            if (on_shell_host(navigation_target(args))) refuse_navigation(args);
+            return S_OK;
+          })
+          .Get(),
+      &token);
+}
+
 void add_script(ICoreWebView2* web_view, const std::string& source) {
-  std::wstring text = wide(top_level_only(source));
+  std::wstring text = to_wide(top_level_only(source));
   web_view->AddScriptToExecuteOnDocumentCreated(
       text.c_str(),
       make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>([](HRESULT,
@@ -168,7 +212,7 @@ void add_script(ICoreWebView2* web_view, const std::string& source) {
 }
 
 void filter_requests(ICoreWebView2* web_view, std::string_view protocol) {
-  std::wstring filter = wide(protocol_base_url(protocol) + "*");
+  std::wstring filter = to_wide(protocol_base_url(protocol) + "*");
   web_view->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
 }
 
@@ -189,7 +233,8 @@ std::string top_level_only(const std::string& script) {
 
 void attach_page_bridge(ICoreWebView2* web_view, ICoreWebView2Environment* environment,
                         const WebViewHooks& hooks, const WebViewContext& context,
-                        PostToLoop post_to_loop) {
+                        PostToLoop post_to_loop, std::shared_ptr<OwnNavigation> own_navigation) {
+  guard_navigations(web_view, std::move(own_navigation));
   if (hooks.posted_message) add_script(web_view, host_message_script());
   if (hooks.scripts) {
     for (const UserScript& script : hooks.scripts(context)) add_script(web_view, script.source);

@@ -47,7 +47,7 @@ Function loader_function(HMODULE loader, const char* name) {
 
 }  // namespace
 
-Result<std::unique_ptr<WebViewRuntime>> WebViewRuntime::start(std::wstring profile_folder) {
+Result<std::unique_ptr<WebViewRuntime>> WebViewRuntime::start() {
   HMODULE loader = load_loader();
   if (!loader) return Error{LOADER_MISSING};
   auto create =
@@ -62,10 +62,10 @@ Result<std::unique_ptr<WebViewRuntime>> WebViewRuntime::start(std::wstring profi
   if (installed) CoTaskMemFree(installed);
   if (!present) return Error{RUNTIME_MISSING};
 
-  return std::unique_ptr<WebViewRuntime>(new WebViewRuntime(create, std::move(profile_folder)));
+  return std::unique_ptr<WebViewRuntime>(new WebViewRuntime(create));
 }
 
-void WebViewRuntime::with_environment(EnvironmentReady ready) {
+void WebViewRuntime::with_environment(const std::wstring& profile_folder, EnvironmentReady ready) {
   switch (state_) {
     case State::Ready:
       ready(environment_.Get());
@@ -87,7 +87,7 @@ void WebViewRuntime::with_environment(EnvironmentReady ready) {
         return S_OK;
       });
   auto options = make_environment_options();
-  HRESULT started = create_(nullptr, profile_folder_.empty() ? nullptr : profile_folder_.c_str(),
+  HRESULT started = create_(nullptr, profile_folder.empty() ? nullptr : profile_folder.c_str(),
                             options.Get(), handler.Get());
   if (FAILED(started)) environment_created(started, nullptr);
 }

@@ -22,25 +22,24 @@ class WebViewRuntime {
 
   // Loads the loader beside the executable and asks it for an installed runtime. Fails, with a
   // German description a person can act on, when the loader or the runtime is missing. Call on
-  // the loop thread before any window exists; `profile_folder` may be empty (then the runtime's
-  // default folder is used).
-  static Result<std::unique_ptr<WebViewRuntime>> start(std::wstring profile_folder);
+  // the loop thread before any window exists.
+  static Result<std::unique_ptr<WebViewRuntime>> start();
 
   // Runs `ready` with the environment on the loop thread, at once when it exists, else when it
-  // has been created. `ready` gets null when the environment cannot be created.
-  void with_environment(EnvironmentReady ready);
+  // has been created. `ready` gets null when the environment cannot be created. The first call
+  // creates the environment on the persistent profile in `profile_folder` (empty: the runtime's
+  // default folder); every later call shares it.
+  void with_environment(const std::wstring& profile_folder, EnvironmentReady ready);
 
  private:
   using CreateEnvironment =
       HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
                                ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
 
-  WebViewRuntime(CreateEnvironment create, std::wstring profile_folder)
-      : create_(create), profile_folder_(std::move(profile_folder)) {}
+  explicit WebViewRuntime(CreateEnvironment create) : create_(create) {}
   void environment_created(HRESULT result, ICoreWebView2Environment* environment);
 
   CreateEnvironment create_;
-  std::wstring profile_folder_;
   enum class State { NotRequested, Creating, Ready, Failed } state_ = State::NotRequested;
   ComPtr<ICoreWebView2Environment> environment_;
   std::vector<EnvironmentReady> waiting_;

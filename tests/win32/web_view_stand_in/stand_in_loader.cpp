@@ -3,7 +3,8 @@
 // to create its web views, records every request of the shell as one JSON line in the file
 // named by STAND_IN_LOG, and plays a fixed scenario on the main web view once it has navigated:
 // an "ipc" request, posted messages from the shown document, from a foreign document and from a
-// frame, then it closes every window. STAND_IN_MODE=no-runtime reports no installed runtime.
+// frame, navigations of the page and of a frame, then it closes every window.
+// STAND_IN_MODE=no-runtime reports no installed runtime.
 #include <shlwapi.h>
 
 #include <atomic>
@@ -17,12 +18,13 @@
 #include <vector>
 
 #include "platform/win32/com_text.h"
+#include "platform/win32/wide_text.h"
 #include "unimplemented_interfaces.h"
 
 using tarmel::platform::win32::co_string;
 using tarmel::platform::win32::ComPtr;
-using tarmel::platform::win32::utf8;
-using tarmel::platform::win32::wide;
+using tarmel::platform::win32::to_utf8;
+using tarmel::platform::win32::to_wide;
 
 namespace {
 
@@ -74,7 +76,7 @@ void record(const std::string& event, const Fields& fields = {}) {
   }
 }
 
-std::string w(LPCWSTR text) { return text ? utf8(text) : std::string(); }
+std::string w(LPCWSTR text) { return text ? to_utf8(text) : std::string(); }
 
 // ---- COM basics ------------------------------------------------------------------------------
 
@@ -224,8 +226,8 @@ class Response final
       while (SUCCEEDED(content_->Read(buffer, sizeof buffer, &read)) && read > 0)
         body.append(buffer, read);
     }
-    return "{\"status\":" + std::to_string(status_) + ",\"reason\":" + json_text(utf8(reason_)) +
-           ",\"headers\":" + json_text(utf8(headers_)) + ",\"body\":" + json_text(body) + "}";
+    return "{\"status\":" + std::to_string(status_) + ",\"reason\":" + json_text(to_utf8(reason_)) +
+           ",\"headers\":" + json_text(to_utf8(headers_)) + ",\"body\":" + json_text(body) + "}";
   }
 
  private:
@@ -297,6 +299,29 @@ class MessageArgs final : public Com<UnimplementedICoreWebView2WebMessageReceive
   std::wstring source_, message_;
 };
 
+class NavigationArgs final : public Com<UnimplementedICoreWebView2NavigationStartingEventArgs,
+                                        ICoreWebView2NavigationStartingEventArgs> {
+ public:
+  explicit NavigationArgs(std::wstring uri) : uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    *uri = co_string(uri_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+    cancel_ = cancel;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
+    *cancel = cancel_;
+    return S_OK;
+  }
+  bool cancelled() const { return cancel_; }
+
+ private:
+  std::wstring uri_;
+  BOOL cancel_ = FALSE;
+};
+
 // ---- settings, web view, controller ----------------------------------------------------------
 
 class Settings final : public Com<UnimplementedICoreWebView2Settings2, ICoreWebView2Settings2> {
@@ -364,9 +389,29 @@ class WebView final : public Com<UnimplementedICoreWebView2, ICoreWebView2> {
     token->value = static_cast<INT64>(message_handlers_.size());
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE
+  add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                         EventRegistrationToken* token) override {
+    navigation_handlers_.emplace_back(handler);
+    token->value = static_cast<INT64>(navigation_handlers_.size());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                              EventRegistrationToken* token) override {
+    frame_navigation_handlers_.emplace_back(handler);
+    token->value = static_cast<INT64>(frame_navigation_handlers_.size());
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
-    source_ = uri ? uri : L"";
+    const std::wstring target = uri ? uri : L"";
     record("navigate", {{"view", std::to_string(number_)}, {"uri", json_text(w(uri))}});
+    // As the runtime does, the navigation is announced after Navigate has returned; it commits
+    // unless a handler cancels it.
+    ComPtr<WebView> self(this);
+    later(1, [self, target]() {
+      if (!self->raise_navigation(target, false)) self->source_ = target;
+    });
     if (number_ == 1 && !scenario_started_) {
       scenario_started_ = true;
       later(200, start_scenario);
@@ -396,6 +441,17 @@ class WebView final : public Com<UnimplementedICoreWebView2, ICoreWebView2> {
       args->handler_returned();
     }
   }
+  // Returns whether a handler cancelled the navigation.
+  bool raise_navigation(const std::wstring& uri, bool frame) {
+    auto args = make<NavigationArgs>(uri);
+    for (auto& handler : frame ? frame_navigation_handlers_ : navigation_handlers_)
+      handler->Invoke(this, args.Get());
+    record("navigation_starting", {{"view", std::to_string(number_)},
+                                   {"uri", json_text(to_utf8(uri))},
+                                   {"frame", frame ? "true" : "false"},
+                                   {"cancelled", args->cancelled() ? "true" : "false"}});
+    return args->cancelled();
+  }
   void raise_message(const std::wstring& source, const std::wstring& message) {
     for (auto& handler : message_handlers_) {
       auto args = make<MessageArgs>(source, message);
@@ -409,7 +465,7 @@ class WebView final : public Com<UnimplementedICoreWebView2, ICoreWebView2> {
   void asked_for(REFIID iid) override {
     wchar_t text[64];
     StringFromGUID2(iid, text, 64);
-    record("web_view_interface_asked", {{"iid", json_text(utf8(text))}});
+    record("web_view_interface_asked", {{"iid", json_text(to_utf8(text))}});
   }
 
  private:
@@ -418,6 +474,8 @@ class WebView final : public Com<UnimplementedICoreWebView2, ICoreWebView2> {
   std::vector<std::string> scripts_;
   std::vector<ComPtr<ICoreWebView2WebResourceRequestedEventHandler>> resource_handlers_;
   std::vector<ComPtr<ICoreWebView2WebMessageReceivedEventHandler>> message_handlers_;
+  std::vector<ComPtr<ICoreWebView2NavigationStartingEventHandler>> navigation_handlers_;
+  std::vector<ComPtr<ICoreWebView2NavigationStartingEventHandler>> frame_navigation_handlers_;
   bool scenario_started_ = false;
 };
 
@@ -554,7 +612,7 @@ void start_scenario() {
   const std::wstring document = shown ? shown : L"";
   CoTaskMemFree(shown);
   const std::wstring origin = origin_of(document);
-  const std::wstring wkey = wide(key);
+  const std::wstring wkey = to_wide(key);
 
   // 1. A call over the "ipc" host from the ERP page: the program's own command.
   record("raise", {{"what", json_text("ipc_request")}});
@@ -584,6 +642,14 @@ void start_scenario() {
   // A frame's messages reach only the handlers registered on that frame's own object, which the
   // shell obtains through ICoreWebView2_4 (FrameCreated); the stand-in has none to deliver to.
   later(1200, []() { record("raise", {{"what", json_text("message_from_frame")}}); });
+  // 3. Navigations that a page or a frame starts towards the shell's own hosts, and one elsewhere.
+  later(1500, [main_view]() {
+    record("raise", {{"what", json_text("page_navigations")}});
+    main_view->raise_navigation(L"http://tarmel.localhost/", false);
+    main_view->raise_navigation(L"http://ipc.localhost/open_impersonation_window", false);
+    main_view->raise_navigation(L"http://tarmel.localhost/index.html", true);
+    main_view->raise_navigation(L"https://example.org/elsewhere", false);
+  });
   later(2000, close_every_window);
 }
 
