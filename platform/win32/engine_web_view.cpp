@@ -114,8 +114,6 @@ void create_controller(const std::shared_ptr<State>& state, ICoreWebView2Environ
   env->CreateCoreWebView2Controller(state->parent, handler.Get());
 }
 
-}  // namespace
-
 class EngineWebView final : public WebViewHost {
  public:
   explicit EngineWebView(std::shared_ptr<State> state) : state_(std::move(state)) {}
