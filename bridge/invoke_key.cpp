@@ -1,28 +1,17 @@
 #include "bridge/invoke_key.h"
 
-#include <sys/random.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 
+#include "platform/system_services.h"
 #include "support/z85.h"
 
 namespace tarmel::bridge {
 
 Result<InvokeKey> InvokeKey::generate() {
   std::array<std::uint8_t, 16> bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Error{std::string("cannot read random bytes for the invoke key: ") +
-                   std::strerror(errno)};
-    }
-    filled += static_cast<std::size_t>(n);
-  }
+  if (auto filled = platform::fill_random_bytes(bytes); !filled)
+    return Error{"cannot read random bytes for the invoke key: " + filled.error().message};
   auto text = z85_encode(bytes);
   if (!text) return text.error();
   return InvokeKey(std::move(*text));

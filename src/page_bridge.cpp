@@ -1,8 +1,5 @@
 #include "src/page_bridge.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <string>
 #include <utility>
 #include <variant>
@@ -11,32 +8,12 @@
 #include "bridge/commands/program_runner.h"
 #include "bridge/injected_scripts.h"
 #include "context/asset_request.h"
+#include "platform/system_services.h"
 #include "src/impersonation_window.h"
 #include "support/url/url.h"
 
 namespace tarmel {
 namespace {
-
-// The user's home folder from the password database, and the usual folders below it.
-bridge::BaseDirectories base_directories(std::string_view identifier) {
-  bridge::BaseDirectories directories;
-  const passwd* user = getpwuid(getuid());
-  if (!user || !user->pw_dir) return directories;
-  const std::string home = user->pw_dir;
-  const std::string id(identifier);
-  directories = {
-      {"home", home},
-      {"config", home + "/.config"},
-      {"data", home + "/.local/share"},
-      {"localData", home + "/.local/share"},
-      {"cache", home + "/.cache"},
-      {"appConfig", home + "/.config/" + id},
-      {"appData", home + "/.local/share/" + id},
-      {"appLocalData", home + "/.local/share/" + id},
-      {"appCache", home + "/.cache/" + id},
-  };
-  return directories;
-}
 
 // Serves the built-in assets on the shell's own asset protocol.
 platform::ProtocolResponse serve_asset(const AssetStore& assets,
@@ -93,7 +70,7 @@ platform::WebViewHooks PageBridge::attach(platform::WindowShell& shell) {
   const auto& identity = context_.config.identity;
   bridge::register_builtin_groups(
       *bridge_, bridge::AppInfo{identity.product_name, identity.version, identity.identifier},
-      base_directories(identity.identifier), bridge::run_program);
+      platform::user_base_directories(identity.identifier), bridge::run_program);
   bridge_->register_own_command(std::string(IMPERSONATION_COMMAND),
                                 open_impersonation_window(shell));
 #ifdef TARMEL_BENCH_ECHO_COMMAND

@@ -1,10 +1,7 @@
 // "path": lexical path operations with Linux semantics, and the known base directories.
-#include <unistd.h>
-
-#include <climits>
-
 #include "bridge/commands/builtin_groups.h"
 #include "bridge/commands/posix_path.h"
+#include "platform/system_services.h"
 
 namespace tarmel::bridge {
 
@@ -14,11 +11,6 @@ using Json = nlohmann::json;
 
 // A command of one string argument "path".
 using PathFunction = std::string (*)(std::string_view);
-
-std::string current_directory() {
-  char buffer[PATH_MAX];
-  return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("/");
-}
 
 }  // namespace
 
@@ -56,7 +48,7 @@ std::shared_ptr<const CommandGroup> make_path_commands(BaseDirectories directori
   group->add_sync("resolve", [](const CallContext&, const Arguments& a) -> Result<Json> {
     auto paths = a.string_list("paths");
     if (!paths) return paths.error();
-    return Json(resolve_path(*paths, current_directory()));
+    return Json(resolve_path(*paths, platform::current_directory()));
   });
   group->add_sync("resolve_directory",
                   [directories = std::move(directories)](const CallContext&,

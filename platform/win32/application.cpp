@@ -1,0 +1,54 @@
+// The Win32 back end of the application object: the set-up step runs as the loop's first task.
+#include "platform/application.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "platform/win32/win32_window_shell.h"
+
+namespace tarmel::platform {
+namespace {
+
+constexpr char SETUP_FAILURE_PREFIX[] = "Failed to setup app: ";
+constexpr int SETUP_FAILURE_STATUS = 1;
+
+class Win32ApplicationObject : public Application {
+ public:
+  Win32ApplicationObject(ApplicationBuilder builder, ApplicationSettings settings)
+      : builder_(std::move(builder)), shell_(std::move(settings)) {}
+
+  bool ready() const { return shell_.ready(); }
+
+  int run() override {
+    shell_.post_to_loop([this] { when_ready(); });
+    return shell_.run_loop();
+  }
+
+ private:
+  void when_ready() {
+    if (builder_.web_view_hooks) shell_.set_web_view_hooks(builder_.web_view_hooks(shell_));
+    if (!builder_.setup) return;
+    Result<void> setup = builder_.setup(shell_);
+    if (setup) return;
+    std::fprintf(stderr, "%s%s\n", SETUP_FAILURE_PREFIX, setup.error().message.c_str());
+    std::fflush(stderr);
+    shell_.quit(SETUP_FAILURE_STATUS);
+  }
+
+  ApplicationBuilder builder_;
+  win32::Win32WindowShell shell_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Application>> build_application(ApplicationBuilder builder,
+                                                       ApplicationSettings settings) {
+  auto application =
+      std::make_unique<Win32ApplicationObject>(std::move(builder), std::move(settings));
+  if (!application->ready()) return Error{"cannot create the event loop's window"};
+  return std::unique_ptr<Application>(std::move(application));
+}
+
+}  // namespace tarmel::platform

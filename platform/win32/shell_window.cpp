@@ -1,0 +1,193 @@
+#include "platform/win32/shell_window.h"
+
+#include <utility>
+
+#include "platform/win32/resource_ids.h"
+#include "platform/win32/wide_text.h"
+#include "platform/win32/window_geometry.h"
+
+namespace tarmel::platform::win32 {
+namespace {
+
+constexpr wchar_t WINDOW_CLASS[] = L"TarmelErpWindow";
+
+// The window class of every shell window, registered once with the executable's icon group.
+bool register_window_class(WNDPROC procedure) {
+  static const bool registered = [procedure] {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof(window_class);
+    window_class.style = CS_HREDRAW | CS_VREDRAW;
+    window_class.lpfnWndProc = procedure;
+    window_class.hInstance = instance;
+    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    window_class.lpszClassName = WINDOW_CLASS;
+    window_class.hIcon = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(APP_ICON_GROUP_ID), IMAGE_ICON,
+                   GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+    window_class.hIconSm = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(APP_ICON_GROUP_ID), IMAGE_ICON,
+                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    return RegisterClassExW(&window_class) != 0;
+  }();
+  return registered;
+}
+
+RECT work_area_of(HMONITOR monitor) {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  GetMonitorInfoW(monitor, &info);
+  return info.rcWork;
+}
+
+DWORD style_of(HWND window) { return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)); }
+DWORD ex_style_of(HWND window) {
+  return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+}
+
+}  // namespace
+
+ShellWindow::ShellWindow(const WindowDescription& description, ShellWindowEvents events)
+    : min_inner_size_(description.min_inner_size), events_(std::move(events)) {}
+
+Result<std::unique_ptr<ShellWindow>> ShellWindow::create(const WindowDescription& description,
+                                                         WebViewSetup web_view,
+                                                         ShellWindowEvents events) {
+  if (!register_window_class(&ShellWindow::window_procedure))
+    return Error{"cannot register the window class"};
+  std::unique_ptr<ShellWindow> window(new ShellWindow(description, std::move(events)));
+
+  const DWORD style = description.decorations ? WS_OVERLAPPEDWINDOW : (WS_POPUP | WS_THICKFRAME);
+  // Created hidden on the primary monitor, so its DPI is known before the size is chosen.
+  HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  const RECT work = work_area_of(monitor);
+  HWND handle =
+      CreateWindowExW(0, WINDOW_CLASS, to_wide(description.title).c_str(), style, work.left,
+                      work.top, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), window.get());
+  if (!handle) return Error{"cannot create the window"};
+
+  const UINT dpi = GetDpiForWindow(handle);
+  const SIZE outer =
+      outer_size_for_client(scale_to_dpi(description.inner_size, dpi), style, 0, false, dpi);
+  RECT placed{work.left, work.top, work.left + outer.cx, work.top + outer.cy};
+  if (description.centered) placed = centred_on(outer, work);
+  SetWindowPos(handle, nullptr, placed.left, placed.top, placed.right - placed.left,
+               placed.bottom - placed.top, SWP_NOZORDER | SWP_NOACTIVATE);
+
+  web_view.parent = handle;
+  auto host = create_web_view_host(web_view);
+  if (!host) {
+    DestroyWindow(handle);
+    return host.error();
+  }
+  window->web_view_ = std::move(*host);
+  window->fit_web_view();
+  return window;
+}
+
+ShellWindow::~ShellWindow() {
+  if (window_) {
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    web_view_.reset();
+    DestroyWindow(window_);
+  }
+}
+
+void ShellWindow::set_menu_bar(HMENU menu) {
+  RECT client{};
+  GetClientRect(window_, &client);
+  SetMenu(window_, menu);
+  const UINT dpi = GetDpiForWindow(window_);
+  const SIZE outer = outer_size_for_client(SIZE{client.right, client.bottom}, style_of(window_),
+                                           ex_style_of(window_), true, dpi);
+  SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The taller window must stay on the work area it was centred on.
+  RECT placed{};
+  GetWindowRect(window_, &placed);
+  const RECT work = work_area_of(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST));
+  if (placed.bottom > work.bottom && placed.top > work.top) {
+    const LONG up = std::min(placed.bottom - work.bottom, placed.top - work.top);
+    SetWindowPos(window_, nullptr, placed.left, placed.top - up, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+void ShellWindow::show_and_focus() {
+  ShowWindow(window_, SW_SHOW);
+  focus();
+}
+
+void ShellWindow::show() { ShowWindow(window_, IsIconic(window_) ? SW_RESTORE : SW_SHOW); }
+
+void ShellWindow::focus() {
+  if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
+  SetForegroundWindow(window_);
+  SetFocus(window_);
+}
+
+void ShellWindow::close() { PostMessageW(window_, WM_CLOSE, 0, 0); }
+
+LRESULT CALLBACK ShellWindow::window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<ShellWindow*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+    self->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<ShellWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(window, message, w, l);
+  if (message == WM_NCDESTROY) {
+    // The native window is gone: the shell may delete this object from the callback.
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    self->window_ = nullptr;
+    if (self->events_.destroyed) self->events_.destroyed();
+    return DefWindowProcW(window, message, w, l);
+  }
+  return self->handle(message, w, l);
+}
+
+LRESULT ShellWindow::handle(UINT message, WPARAM w, LPARAM l) {
+  switch (message) {
+    case WM_GETMINMAXINFO:
+      keep_minimum_size(*reinterpret_cast<MINMAXINFO*>(l));
+      return 0;
+    case WM_SIZE:
+      fit_web_view();
+      return 0;
+    case WM_DPICHANGED: {
+      const RECT* suggested = reinterpret_cast<const RECT*>(l);
+      SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_COMMAND:
+      // Menu (0) or accelerator (1); controls of the window send nothing the shell handles.
+      if (HIWORD(w) <= 1 && l == 0 && events_.command) events_.command(LOWORD(w));
+      return 0;
+    case WM_DESTROY:
+      web_view_.reset();
+      return 0;
+    default:
+      return DefWindowProcW(window_, message, w, l);
+  }
+}
+
+void ShellWindow::keep_minimum_size(MINMAXINFO& limits) const {
+  if (min_inner_size_.width <= 0 && min_inner_size_.height <= 0) return;
+  const UINT dpi = GetDpiForWindow(window_);
+  const SIZE outer = outer_size_for_client(scale_to_dpi(min_inner_size_, dpi), style_of(window_),
+                                           ex_style_of(window_), GetMenu(window_) != nullptr, dpi);
+  limits.ptMinTrackSize.x = outer.cx;
+  limits.ptMinTrackSize.y = outer.cy;
+}
+
+void ShellWindow::fit_web_view() {
+  if (!web_view_) return;
+  RECT client{};
+  GetClientRect(window_, &client);
+  web_view_->fit_to(client);
+}
+
+}  // namespace tarmel::platform::win32

@@ -1,0 +1,59 @@
+// One top-level window of the shell and the web view inside it.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/win32/web_view_host.h"
+#include "platform/window_shell.h"
+#include "support/result.h"
+
+namespace tarmel::platform::win32 {
+
+// What a window reports to the window shell, on the loop thread.
+struct ShellWindowEvents {
+  // A menu item or an accelerator of the window's menu bar was chosen.
+  std::function<void(UINT command_id)> command;
+  // The native window is gone; the ShellWindow may be deleted once this returns.
+  std::function<void()> destroyed;
+};
+
+class ShellWindow {
+ public:
+  // Creates the window hidden, sized, placed and titled from `description`, and its web view;
+  // `show` then makes it visible and focused.
+  static Result<std::unique_ptr<ShellWindow>> create(const WindowDescription& description,
+                                                     WebViewSetup web_view,
+                                                     ShellWindowEvents events);
+  ~ShellWindow();
+  ShellWindow(const ShellWindow&) = delete;
+  ShellWindow& operator=(const ShellWindow&) = delete;
+
+  HWND handle() const { return window_; }
+  WebViewHost& web_view() { return *web_view_; }
+
+  // Gives the window a menu bar; the client area keeps its size.
+  void set_menu_bar(HMENU menu);
+  void show_and_focus();
+  void show();
+  void focus();
+  // As the close button: the window is destroyed.
+  void close();
+
+ private:
+  ShellWindow(const WindowDescription& description, ShellWindowEvents events);
+  static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+  LRESULT handle(UINT message, WPARAM w, LPARAM l);
+  void keep_minimum_size(MINMAXINFO& limits) const;
+  void fit_web_view();
+
+  HWND window_ = nullptr;
+  LogicalSize min_inner_size_;
+  ShellWindowEvents events_;
+  std::unique_ptr<WebViewHost> web_view_;
+};
+
+}  // namespace tarmel::platform::win32

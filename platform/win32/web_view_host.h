@@ -1,0 +1,45 @@
+// The web view inside one shell window, as the Win32 window shell drives it. The window
+// owns its host from creation to WM_DESTROY; every call comes on the loop thread.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string_view>
+
+#include "platform/web_view_hooks.h"
+#include "platform/window_shell.h"
+#include "support/result.h"
+
+namespace tarmel::platform::win32 {
+
+class WebViewHost {
+ public:
+  virtual ~WebViewHost() = default;
+
+  // Fits the web view to the window's client area, in physical pixels; called after every
+  // size change of the window.
+  virtual void fit_to(const RECT& client_area) = 0;
+
+  // Starts a navigation of the web view to an absolute URL.
+  virtual Result<void> navigate(std::string_view url) = 0;
+
+  // Runs a script in the current page; its result is dropped.
+  virtual Result<void> evaluate_script(std::string_view script) = 0;
+};
+
+// What a web view needs to come into being inside `parent`: the window's description (URL,
+// user agent, private browsing), the hooks of the page bridge, the labels it carries, and
+// the profile folder of non-private web views (empty: the engine's default location).
+struct WebViewSetup {
+  HWND parent = nullptr;
+  const WindowDescription* description = nullptr;
+  const WebViewHooks* hooks = nullptr;
+  WebViewContext context;
+  std::wstring profile_folder;
+};
+
+// Creates the web view of a new window. Exactly one implementation is linked into a build.
+Result<std::unique_ptr<WebViewHost>> create_web_view_host(const WebViewSetup& setup);
+
+}  // namespace tarmel::platform::win32

@@ -1,0 +1,150 @@
+"""The Win32 window shell under Wine with the stand-in web view, which writes each request it
+gets to standard error ("web view <label>: navigate <url>" / "evaluate <script>"): the main
+window's sizes, the menu bar, every menu item's way to the menu handler, Ctrl+P, the two ways
+to end, and the tray entry.
+
+Known Wine 8 differences, named where they matter:
+- Wine's notification area has no taskbar under a plain X window manager: its tray is its own
+  window, "Wine System Tray", which holds the entry's icon.
+- Wine reports every monitor at 96 DPI under Xvfb, so only the 1.0 scale factor is exercised.
+"""
+
+import os
+import time
+import unittest
+
+from wine_desktop import WineDesktop, wait_until
+
+SHELL = os.environ["TARMEL_WINDOWS_SHELL"]
+PROBE = os.environ["TARMEL_WINDOW_PROBE"]
+ERP_ORIGIN = os.environ["TARMEL_ERP_ORIGIN"]
+SCREENSHOTS = os.environ.get("TARMEL_SCREENSHOT_DIR", "")
+APP_TITLE = "Tarmel ERP"
+WINE_TRAY_TITLE = "Wine System Tray"
+
+# Every entry of the menu that keyboard navigation stops at, per submenu, in order, with what
+# its activation makes the main window's web view do (None: nothing at all).
+MENU = [
+    ("Datei", [("neue_bestellung", "navigate /erp/bestellungen"),
+               ("neues_rezept", "navigate /erp/rezepte"),
+               ("drucken", "evaluate window.print()"),
+               ("abmelden", "navigate /erp/login")]),
+    ("Adressen", [("patienten", "navigate /erp/patienten"),
+                  ("lieferanten", "navigate /erp/lieferanten")]),
+    ("Belege", [("bestellungen", "navigate /erp/bestellungen"),
+                ("rezepte", "navigate /erp/rezepte"),
+                ("abrechnung", "navigate /erp/abrechnung")]),
+    ("Artikel", [("artikelstamm", "navigate /erp/artikel"),
+                 ("lager", "navigate /erp/lager")]),
+    ("Auswertung", [("dashboard", "navigate /erp"),
+                    ("umsatz", "navigate /erp/reporting"),
+                    ("datev", "navigate /erp/abrechnung")]),
+    ("Einstellungen", [("stammdaten", "navigate /erp/einstellungen"),
+                       ("benutzer", "navigate /erp/benutzer"),
+                       ("aktualisieren", None)]),
+]
+QUIT_POSITION = (0, 4)  # "Beenden": Datei, after "Abmelden"
+
+
+def expected_line(effect):
+    request, target = effect.split(" ", 1)
+    if request == "navigate":
+        target = ERP_ORIGIN + target
+    return f"web view main: {request} {target}"
+
+
+class Win32ShellTest(unittest.TestCase):
+    def setUp(self):
+        self.desktop = WineDesktop()
+        self.addCleanup(self.desktop.close)
+        self.stderr_path = os.path.join(self.desktop.dir, "shell.err")
+        self.shell = self.desktop.start(SHELL, self.stderr_path)
+        self.window = wait_until(
+            lambda: self.desktop.x("xdotool", "search", "--name", f"^{APP_TITLE}$",
+                                   check=False).split(), 60, "the main window")[0]
+        wait_until(lambda: self.probe("state").endswith("visible=1"), 30, "a visible window")
+
+    def probe(self, request):
+        status, output = self.desktop.wine(PROBE, request, APP_TITLE)
+        self.assertEqual(status, 0, f"the probe found no window for {request}")
+        return output
+
+    def lines(self):
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            return [line.rstrip("\n") for line in f if line.strip()]
+
+    def keys(self, *keys):
+        self.desktop.x("xdotool", "windowactivate", "--sync", self.window)
+        for key in keys:
+            self.desktop.x("xdotool", "key", "--window", self.window, key)
+            time.sleep(0.15)
+
+    def choose(self, submenu, entry):
+        """Opens the menu bar with F10 and picks an entry with the arrow keys and Enter."""
+        self.keys("F10", *(["Right"] * submenu), "Down", *(["Down"] * entry), "Return")
+
+    def exit_status(self):
+        return self.shell.wait(30)
+
+    def test_main_window_sizes_and_place(self):
+        self.assertEqual(self.probe("client"), "1440 900")
+        left, top, right, bottom, *work = map(int, self.probe("placement").split())
+        work_left, work_top, work_right, work_bottom = work
+        self.assertLessEqual(abs((left + right) - (work_left + work_right)), 1,
+                             "centred horizontally on the work area")
+        self.assertGreaterEqual(top, work_top)
+        self.assertLessEqual(bottom, work_bottom)
+        # A smaller size is refused: the client area stays at the minimum.
+        self.assertEqual(self.probe("shrink"), "1024 700")
+        self.assertEqual(self.lines()[0], expected_line("navigate /erp/login"))
+
+    def test_menu_bar_every_item_and_ctrl_p(self):
+        if SCREENSHOTS:
+            os.makedirs(SCREENSHOTS, exist_ok=True)
+            self.keys("F10", "Down")
+            self.desktop.screenshot(os.path.join(SCREENSHOTS, "menu-datei.png"))
+            self.keys("Escape", "Escape")
+        for submenu, (title, entries) in enumerate(MENU):
+            for entry, (item_id, effect) in enumerate(entries):
+                with self.subTest(item=item_id):
+                    before = len(self.lines())
+                    self.choose(submenu, entry)
+                    if effect is None:
+                        time.sleep(1.5)
+                        self.assertEqual(self.lines()[before:], [])
+                    else:
+                        wait_until(lambda: len(self.lines()) > before, 15, item_id)
+                        self.assertEqual(self.lines()[before:], [expected_line(effect)])
+        before = len(self.lines())
+        self.keys("ctrl+p")
+        wait_until(lambda: len(self.lines()) > before, 15, "Ctrl+P")
+        self.assertEqual(self.lines()[before:], [expected_line("evaluate window.print()")])
+        self.assertIsNone(self.shell.poll())
+
+    def test_quit_item_ends_with_status_0_without_a_handler_call(self):
+        before = len(self.lines())
+        self.choose(*QUIT_POSITION)
+        self.assertEqual(self.exit_status(), 0)
+        self.assertEqual(self.lines()[before:], [])
+
+    def test_closing_the_last_window_ends_with_status_0(self):
+        self.desktop.x("wmctrl", "-c", APP_TITLE)
+        self.assertEqual(self.exit_status(), 0)
+
+    def test_tray_entry_brings_a_minimised_main_window_forward(self):
+        tray = wait_until(
+            lambda: self.desktop.x("xdotool", "search", "--name", WINE_TRAY_TITLE,
+                                   check=False).split(), 30, "Wine's tray window")[0]
+        self.desktop.x("xdotool", "windowminimize", "--sync", self.window)
+        wait_until(lambda: "minimized=1" in self.probe("state"), 15, "the minimised window")
+        geometry = dict(line.strip().split(": ", 1) for line in
+                        self.desktop.x("xdotool", "getwindowgeometry", tray).splitlines()[1:])
+        x, y = map(int, geometry["Position"].split(" ")[0].split(","))
+        # The first icon sits in the tray window's top-left cell.
+        self.desktop.x("xdotool", "mousemove", "--sync", str(x + 8), str(y + 8), "click", "1")
+        wait_until(lambda: self.probe("state") == "minimized=0 foreground=1 visible=1", 15,
+                   "the main window in front")
+
+
+if __name__ == "__main__":
+    unittest.main()

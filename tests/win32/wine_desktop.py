@@ -1,0 +1,105 @@
+"""Runs Windows programs of the build under Wine on an X server of their own (Xvfb) with a
+small window manager (openbox), driven by xdotool as a person would. Every run uses the build
+tree's Wine prefix, prepared once by prepare_wine_prefix.sh."""
+
+import os
+import subprocess
+import tempfile
+import time
+
+WINE_PREFIX = os.environ["WINEPREFIX"]
+START_TIMEOUT = 60
+
+
+def wait_until(condition, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def stop_process(process):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+class WineDesktop:
+    """Xvfb and openbox; programs started here run under Wine on that display."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="tarmel-wine-")
+        self.processes = []
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self):
+        read_end, write_end = os.pipe()
+        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1200x24",
+                     "-nolisten", "tcp"], pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            self.display = ":" + pipe.readline().strip()
+        self._spawn(["openbox", "--sm-disable"], env=self.env())
+        wait_until(lambda: subprocess.run(["wmctrl", "-m"], env=self.env(),
+                                          capture_output=True).returncode == 0,
+                   START_TIMEOUT, "the window manager")
+
+    def _spawn(self, argv, **kwargs):
+        output = open(os.path.join(self.dir, os.path.basename(argv[0]) + ".out"), "a")
+        kwargs.setdefault("stdout", output)
+        kwargs.setdefault("stderr", subprocess.STDOUT)
+        process = subprocess.Popen(argv, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def env(self):
+        return {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "DISPLAY": getattr(self, "display", ""),
+            "HOME": os.environ.get("HOME", self.dir),
+            "LANG": "C.UTF-8",
+            "WINEPREFIX": WINE_PREFIX,
+            "WINEDEBUG": "-all",
+            # No installer prompts for Wine's .NET and HTML engines.
+            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+        }
+
+    def x(self, *argv, check=True):
+        """Runs an X client (xdotool, wmctrl, ...) on this display; returns its output."""
+        result = subprocess.run(list(argv), env=self.env(), capture_output=True, text=True,
+                                timeout=30)
+        if check and result.returncode != 0:
+            raise AssertionError(f"{argv} failed: {result.stderr}")
+        return result.stdout.strip()
+
+    def wine(self, *argv):
+        """Runs a console program under Wine to its end; returns (status, standard output)."""
+        result = subprocess.run(["wine", *argv], env=self.env(), capture_output=True,
+                                text=True, timeout=60)
+        return result.returncode, result.stdout.strip()
+
+    def start(self, executable, stderr_path):
+        with open(stderr_path, "w") as stderr:
+            return self._spawn(["wine", executable], env=self.env(),
+                               stdout=subprocess.DEVNULL, stderr=stderr)
+
+    def screenshot(self, path):
+        self.x("import", "-window", "root", path)
+
+    def close(self):
+        # The prefix's wineserver outlives the programs; it ends here, before the X server.
+        subprocess.run(["wineserver", "-k"], env=self.env(), capture_output=True)
+        for process in reversed(self.processes):
+            stop_process(process)
+        subprocess.run(["wineserver", "-w"], env=self.env(), capture_output=True)
