@@ -6,7 +6,7 @@
 #include "bridge/answer_scripts.h"
 #include "bridge/invoke_answer.h"
 #include "bridge/page_interface.h"
-#include "support/unicode_class.h"
+#include "support/label_rule.h"
 
 namespace tarmel::bridge {
 
@@ -24,10 +24,6 @@ constexpr std::array<std::pair<Kind, std::string_view>, 6> KIND_NAMES = {{
 }};
 
 bool has_label(Kind kind) { return kind != Kind::Any && kind != Kind::App; }
-
-bool is_event_name_char(char32_t c) {
-  return c == U'-' || c == U'/' || c == U':' || c == U'_' || is_alphanumeric(c);
-}
 
 // Which listener kinds a labelled emit reaches.
 bool covers(Kind emitted, Kind listener) {
@@ -53,9 +49,7 @@ std::string window_property(std::string_view name) {
 
 }  // namespace
 
-bool is_valid_event_name(std::string_view name) {
-  return all_code_points(name, is_event_name_char);
-}
+bool is_valid_event_name(std::string_view name) { return is_valid_label(name); }
 
 Result<EventTarget> EventTarget::from_json(const nlohmann::json& value) {
   if (!value.is_object())

@@ -1,8 +1,8 @@
 // Building and running the application object: the registrations that `run` makes, and
 // the event loop that the window shell runs with them.
 //
-// This header includes nothing of any toolkit; the linked back end (platform/gtk/)
-// defines `build_application`.
+// This header includes nothing of any toolkit; platform/window_shell_factory.h builds the
+// application object with the back end that the build chose.
 #pragma once
 
 #include <functional>
@@ -48,10 +48,5 @@ class Application {
   // window closed or the quit item was chosen).
   virtual int run() = 0;
 };
-
-// Builds the application object: connects to the display and prepares the event loop.
-// Fails with the toolkit's description when that is impossible.
-Result<std::unique_ptr<Application>> build_application(ApplicationBuilder builder,
-                                                       ApplicationSettings settings);
 
 }  // namespace tarmel::platform

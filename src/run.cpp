@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "bridge/invoke_key.h"
-#include "platform/application.h"
+#include "platform/window_shell_factory.h"
 #include "src/app_identity.h"
 #include "src/context_thread.h"
 #include "src/page_bridge.h"

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/win32/profile_folder.h"
+#include "platform/window_creation_check.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_geometry.h"
 
@@ -149,8 +150,10 @@ void Win32WindowShell::quit(int code) {
 }
 
 Result<void> Win32WindowShell::create_window(const WindowDescription& description) {
-  if (windows_.contains(description.label))
-    return Error{"a window with label `" + description.label + "` already exists"};
+  if (auto refusal = check_window_creation(description.label, description.url,
+                                           has_window(description.label));
+      !refusal)
+    return refusal;
   WebViewSetup web_view;
   web_view.description = &description;
   web_view.hooks = &web_view_hooks_;

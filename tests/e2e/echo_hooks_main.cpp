@@ -5,7 +5,7 @@
 #include <string>
 
 #include "context/generated_context.h"
-#include "platform/application.h"
+#include "platform/window_shell_factory.h"
 #include "src/setup.h"
 
 namespace {

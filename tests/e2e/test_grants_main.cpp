@@ -18,8 +18,8 @@
 #include "bridge/page_interface.h"
 #include "context/build_settings.h"
 #include "context/generated_context.h"
-#include "platform/application.h"
 #include "platform/protocol_urls.h"
+#include "platform/window_shell_factory.h"
 #include "src/page_bridge.h"
 #include "src/setup.h"
 

@@ -1,5 +1,5 @@
 // The Win32 back end of the application object: the set-up step runs as the loop's first task.
-#include "platform/application.h"
+#include "platform/window_shell_factory.h"
 
 #include <windows.h>
 
