@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "platform/win32/profile_folder.h"
-#include "platform/window_creation_check.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_geometry.h"
+#include "platform/window_creation_check.h"
 
 namespace tarmel::platform::win32 {
 namespace {
@@ -150,8 +150,8 @@ void Win32WindowShell::quit(int code) {
 }
 
 Result<void> Win32WindowShell::create_window(const WindowDescription& description) {
-  if (auto refusal = check_window_creation(description.label, description.url,
-                                           has_window(description.label));
+  if (auto refusal =
+          check_window_creation(description.label, description.url, has_window(description.label));
       !refusal)
     return refusal;
   WebViewSetup web_view;
@@ -159,6 +159,7 @@ Result<void> Win32WindowShell::create_window(const WindowDescription& descriptio
   web_view.hooks = &web_view_hooks_;
   web_view.context = WebViewContext{description.label, description.label};
   if (!description.private_browsing) web_view.profile_folder = profile_folder_;
+  web_view.post_to_loop = [this](std::function<void()> task) { post_to_loop(std::move(task)); };
   ShellWindowEvents events{[this](UINT command_id) { menu_command(command_id); },
                            [this, label = description.label] { window_destroyed(label); }};
   auto window = ShellWindow::create(description, std::move(web_view), std::move(events));

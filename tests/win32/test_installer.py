@@ -1,17 +1,15 @@
 """The per-user Windows installer: its tables read back with msiinfo, then installed and
 removed under Wine."""
 import os
-import shutil
 import subprocess
 import unittest
 
-from wine_session import run_windows_program, windows_path_in_prefix
+from wine_desktop import WINE_PREFIX, WineDesktop
 
 BUILD = os.environ['TARMEL_WINDOWS_BUILD_DIR']
 MSI = os.environ['TARMEL_MSI']
 SHELL = os.environ['TARMEL_WINDOWS_SHELL']
 LOADER = os.environ['TARMEL_WEBVIEW2_LOADER_DLL']
-PREFIX = os.path.join(BUILD, 'tests', 'wine-prefix-installer')
 
 
 def msiinfo(*arguments):
@@ -64,30 +62,39 @@ class InstallerTables(unittest.TestCase):
 
 class InstallAndRemoveUnderWine(unittest.TestCase):
 
-    def test_install_puts_files_and_shortcut_in_place_and_uninstall_removes_them(self):
-        shutil.rmtree(PREFIX, ignore_errors=True)
-        os.makedirs(PREFIX)
-        msi = 'Z:' + MSI.replace('/', '\\')
-        installed = run_windows_program(PREFIX, ['msiexec', '/i', msi, '/qn'], timeout=300)
-        self.assertEqual(installed.returncode, 0, installed.stderr.decode(errors='replace'))
+    def msiexec(self, *arguments):
+        """msiexec under Wine, in a scratch folder (it leaves icon files in its working folder)."""
+        desktop = WineDesktop()
+        try:
+            return subprocess.run(['wine', 'msiexec', *arguments], env=desktop.env(),
+                                  cwd=desktop.dir, capture_output=True, text=True, timeout=300)
+        finally:
+            desktop.close()
 
-        user = os.path.join(PREFIX, 'drive_c', 'users')
+    def test_install_puts_files_and_shortcut_in_place_and_uninstall_removes_them(self):
+        msi = 'Z:' + MSI.replace('/', '\\')
+        installed = self.msiexec('/i', msi, '/qn')
+        self.assertEqual(installed.returncode, 0, installed.stderr)
+        self.addCleanup(self.msiexec, '/x', msi, '/qn')
+
+        user = os.path.join(WINE_PREFIX, 'drive_c', 'users')
         users = [name for name in os.listdir(user) if name not in ('Public',)]
         self.assertEqual(len(users), 1, users)
         home = 'users/' + users[0]
-        program = windows_path_in_prefix(PREFIX, home + '/AppData/Local/Programs/Tarmel ERP')
-        shortcut = windows_path_in_prefix(
-            PREFIX, home + '/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tarmel ERP.lnk')
+        drive = os.path.join(WINE_PREFIX, 'drive_c', home)
+        program = os.path.join(drive, 'AppData/Local/Programs/Tarmel ERP')
+        shortcut = os.path.join(drive,
+                                'AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tarmel ERP.lnk')
         self.assertEqual(sorted(os.listdir(program)), ['WebView2Loader.dll', 'tarmel-erp.exe'])
         with open(os.path.join(program, 'tarmel-erp.exe'), 'rb') as copy, open(SHELL, 'rb') as built:
             self.assertEqual(copy.read(), built.read())
         self.assertTrue(os.path.isfile(shortcut))
 
-        removed = run_windows_program(PREFIX, ['msiexec', '/x', msi, '/qn'], timeout=300)
-        self.assertEqual(removed.returncode, 0, removed.stderr.decode(errors='replace'))
+        removed = self.msiexec('/x', msi, '/qn')
+        self.assertEqual(removed.returncode, 0, removed.stderr)
         self.assertFalse(os.path.exists(program))
         self.assertFalse(os.path.exists(shortcut))
-        with open(os.path.join(PREFIX, 'user.reg'), encoding='utf-8', errors='replace') as registry:
+        with open(os.path.join(WINE_PREFIX, 'user.reg'), encoding='utf-8', errors='replace') as registry:
             self.assertNotIn('Tarmel GmbH\\\\Tarmel ERP', registry.read())
 
 

@@ -6,14 +6,13 @@ import shutil
 import tempfile
 import unittest
 
-from wine_session import run_windows_program
+from wine_desktop import WineDesktop
 
 BUILD = os.environ['TARMEL_WINDOWS_BUILD_DIR']
 SHELL = os.environ['TARMEL_WINDOWS_SHELL']
 STAND_IN = os.environ['TARMEL_STAND_IN_LOADER']
 ERP_ORIGIN = os.environ['TARMEL_ERP_ORIGIN']
 IDENTIFIER = os.environ['TARMEL_IDENTIFIER']
-PREFIX = os.path.join(BUILD, 'tests', 'wine-prefix-web-view')
 USER_AGENT = ('Mozilla/5.0 (Tarmel Desktop) AppleWebKit/537.36 (KHTML, like Gecko) '
               'TarmelDesktop/1.0')
 STARTUP_ERROR = 'Fehler beim Starten von Tarmel ERP: '
@@ -32,6 +31,19 @@ def windows_name(host_path):
     return 'Z:' + host_path.replace('/', '\\')
 
 
+def run_shell(folder, timeout, extra_env=None):
+    """Runs the shell in `folder` to its end on a desktop of its own; (status, stderr text)."""
+    desktop = WineDesktop()
+    try:
+        stderr_path = os.path.join(folder, 'stderr.txt')
+        process = desktop.start(os.path.join(folder, 'tarmel-erp.exe'), stderr_path, extra_env)
+        status = process.wait(timeout)
+        with open(stderr_path, encoding='utf-8', errors='replace') as stderr:
+            return status, stderr.read()
+    finally:
+        desktop.close()
+
+
 class ShellAgainstStandIn(unittest.TestCase):
     """One run of the shell: the stand-in plays its scenario on the main web view, then closes
     every window. All checks read the one record of that run."""
@@ -39,10 +51,9 @@ class ShellAgainstStandIn(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
-        exe = install_shell(cls.folder)
+        install_shell(cls.folder)
         log = os.path.join(cls.folder, 'stand-in.jsonl')
-        cls.result = run_windows_program(PREFIX, [exe], timeout=240, extra_env={
-            'STAND_IN_LOG': windows_name(log)})
+        cls.status, cls.stderr = run_shell(cls.folder, 240, {'STAND_IN_LOG': windows_name(log)})
         with open(log, encoding='utf-8') as records:
             cls.records = [json.loads(line) for line in records]
 
@@ -61,7 +72,7 @@ class ShellAgainstStandIn(unittest.TestCase):
         return [r for r in self.records[index + 1:] if r['event'] == name]
 
     def test_exits_0_once_every_window_is_closed(self):
-        self.assertEqual(self.result.returncode, 0, self.result.stderr.decode(errors='replace'))
+        self.assertEqual(self.status, 0, self.stderr)
         self.assertTrue(self.events('closing_windows'))
 
     def test_one_environment_on_the_persistent_profile_in_local_app_data(self):
@@ -152,7 +163,7 @@ class ShellAgainstStandIn(unittest.TestCase):
         end = self.raised_at('message_from_frame')
         self.assertEqual([r for r in self.records[start + 1:end] if r['event'] == 'execute_script'],
                          [])
-        self.assertIn(b'refused a posted message', self.result.stderr)
+        self.assertIn('refused a posted message', self.stderr)
 
     def test_frame_messages_never_reach_the_bridge(self):
         # Frames' messages arrive only on frame objects, reached through ICoreWebView2_4 and up;
@@ -182,9 +193,8 @@ class MissingRuntime(unittest.TestCase):
     def run_shell(self, with_loader, mode):
         folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
         self.addCleanup(shutil.rmtree, folder, True)
-        exe = install_shell(folder, with_loader=with_loader)
-        env = {'STAND_IN_MODE': mode} if mode else {}
-        return run_windows_program(PREFIX, [exe], timeout=120, extra_env=env)
+        install_shell(folder, with_loader=with_loader)
+        return run_shell(folder, 120, {'STAND_IN_MODE': mode} if mode else None)
 
     def test_fatal_start_up_path_with_a_reason_a_person_can_act_on(self):
         cases = [
@@ -193,9 +203,8 @@ class MissingRuntime(unittest.TestCase):
         ]
         for name, with_loader, mode, reason in cases:
             with self.subTest(name):
-                result = self.run_shell(with_loader, mode)
-                stderr = result.stderr.decode('utf-8', errors='replace')
-                self.assertEqual(result.returncode, 1, stderr)
+                status, stderr = self.run_shell(with_loader, mode)
+                self.assertEqual(status, 1, stderr)
                 lines = [line for line in stderr.splitlines() if line.startswith(STARTUP_ERROR)]
                 self.assertEqual(len(lines), 1, stderr)
                 self.assertIn(reason, lines[0])
