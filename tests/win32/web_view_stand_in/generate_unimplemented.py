@@ -6,6 +6,7 @@ declaration of the SDK is written by hand.
 
 usage: generate_unimplemented.py WebView2.h out.h Interface...
 """
+import os
 import re
 import sys
 
@@ -51,6 +52,7 @@ def main():
                 lines.append(f'  {method} override {{ return E_NOTIMPL; }}')
         lines.append('};')
         lines.append('')
+    os.makedirs(os.path.dirname(output), exist_ok=True)
     with open(output, 'w', encoding='utf-8') as out:
         out.write('\n'.join(lines))
 
