@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing the shell need.
-# Idempotent: does nothing when every package is present, and refreshes the package
+# Installs the Debian packages that building, running and testing the shell need, then builds
+# the Windows build's C libraries from Debian's source packages (scripts/build-windows-deps.sh).
+# Idempotent: does nothing when every package and library is present, and refreshes the package
 # lists only when something must be installed. Works as root or through sudo.
 set -euo pipefail
 
@@ -16,7 +17,10 @@ PACKAGES=(
   unicode-data
   desktop-file-utils appstream lintian dpkg-dev
   openssl
-  msitools wixl
+  # Windows: the MinGW-w64 cross tool chain (GCC 12, posix threads), Wine 8 to run the
+  # Windows tests, pefile to read the executable's resources, msitools/wixl for the installer.
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+  wine wine64 python3-pefile msitools wixl icoutils
 )
 
 # The web view SDK of the Windows build (NuGet package, pinned in the project file), restored
@@ -39,7 +43,10 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+windows_libraries() { "$(dirname "$0")/build-windows-deps.sh"; }
+
 if [ "${#missing[@]}" -eq 0 ]; then
+  windows_libraries
   exit 0
 fi
 
@@ -52,3 +59,4 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+windows_libraries

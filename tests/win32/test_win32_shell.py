@@ -100,10 +100,12 @@ class Win32ShellTest(unittest.TestCase):
 
     def test_menu_bar_every_item_and_ctrl_p(self):
         if SCREENSHOTS:
+            # Each submenu open, for a person to look at the labels ("&", "…", "ü", Ctrl+P).
             os.makedirs(SCREENSHOTS, exist_ok=True)
-            self.keys("F10", "Down")
-            self.desktop.screenshot(os.path.join(SCREENSHOTS, "menu-datei.png"))
-            self.keys("Escape", "Escape")
+            for submenu, (title, _) in enumerate(MENU):
+                self.keys("F10", *(["Right"] * submenu), "Down")
+                self.desktop.screenshot(os.path.join(SCREENSHOTS, f"menu-{title}.png"))
+                self.keys("Escape", "Escape")
         for submenu, (title, entries) in enumerate(MENU):
             for entry, (item_id, effect) in enumerate(entries):
                 with self.subTest(item=item_id):
@@ -137,11 +139,9 @@ class Win32ShellTest(unittest.TestCase):
                                    check=False).split(), 30, "Wine's tray window")[0]
         self.desktop.x("xdotool", "windowminimize", "--sync", self.window)
         wait_until(lambda: "minimized=1" in self.probe("state"), 15, "the minimised window")
-        geometry = dict(line.strip().split(": ", 1) for line in
-                        self.desktop.x("xdotool", "getwindowgeometry", tray).splitlines()[1:])
-        x, y = map(int, geometry["Position"].split(" ")[0].split(","))
-        # The first icon sits in the tray window's top-left cell.
-        self.desktop.x("xdotool", "mousemove", "--sync", str(x + 8), str(y + 8), "click", "1")
+        # The first icon sits in the tray window's top-left cell; a left click there.
+        self.desktop.x("xdotool", "mousemove", "--sync", "--window", tray, "8", "8")
+        self.desktop.x("xdotool", "click", "1")
         wait_until(lambda: self.probe("state") == "minimized=0 foreground=1 visible=1", 15,
                    "the main window in front")
 

@@ -128,7 +128,9 @@ TEST(TrayEventOf, ClicksCarryButtonAndStateAndOthersAreDropped) {
     ASSERT_TRUE(event) << c.notification;
     EXPECT_EQ(event->kind, c.kind);
     EXPECT_EQ(event->button, c.button);
-    if (c.kind == Kind::Click) EXPECT_EQ(event->state, c.state);
+    if (c.kind == Kind::Click) {
+      EXPECT_EQ(event->state, c.state);
+    }
   }
   EXPECT_EQ(tray_event_of(WM_MOUSEMOVE)->kind, Kind::Move);
   EXPECT_FALSE(tray_event_of(WM_CONTEXTMENU));

@@ -37,6 +37,7 @@ class WineDesktop:
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix="tarmel-wine-")
         self.processes = []
+        self.outputs = []
         try:
             self._start()
         except BaseException:
@@ -50,14 +51,33 @@ class WineDesktop:
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             self.display = ":" + pipe.readline().strip()
-        self._spawn(["openbox", "--sm-disable"], env=self.env())
-        wait_until(lambda: subprocess.run(["wmctrl", "-m"], env=self.env(),
-                                          capture_output=True).returncode == 0,
-                   START_TIMEOUT, "the window manager")
+        self._start_window_manager()
+
+    def _start_window_manager(self):
+        """Starts openbox and waits until it manages the screen; one that ends or does not
+        manage the screen in its time is started again, twice at most."""
+        for _ in range(3):
+            window_manager = self._spawn(["openbox", "--sm-disable"], env=self.env())
+
+            def managing():
+                if window_manager.poll() is not None:
+                    return "ended"
+                return subprocess.run(["wmctrl", "-m"], env=self.env(),
+                                      capture_output=True).returncode == 0
+            try:
+                if wait_until(managing, START_TIMEOUT / 3, "the window manager") is True:
+                    return
+            except AssertionError:
+                pass
+            stop_process(window_manager)
+        with open(os.path.join(self.dir, "openbox.out"), errors="replace") as output:
+            raise AssertionError("the window manager did not start; it wrote:\n" + output.read())
 
     def _spawn(self, argv, **kwargs):
-        output = open(os.path.join(self.dir, os.path.basename(argv[0]) + ".out"), "a")
-        kwargs.setdefault("stdout", output)
+        if "stdout" not in kwargs:
+            output = open(os.path.join(self.dir, os.path.basename(argv[0]) + ".out"), "a")
+            self.outputs.append(output)
+            kwargs["stdout"] = output
         kwargs.setdefault("stderr", subprocess.STDOUT)
         process = subprocess.Popen(argv, **kwargs)
         self.processes.append(process)
@@ -108,3 +128,5 @@ class WineDesktop:
         for process in reversed(self.processes):
             stop_process(process)
         subprocess.run(["wineserver", "-w"], env=self.env(), capture_output=True)
+        for output in self.outputs:
+            output.close()
