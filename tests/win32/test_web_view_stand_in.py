@@ -98,9 +98,10 @@ class ShellAgainstStandIn(unittest.TestCase):
                              [USER_AGENT])
 
     def test_web_view_fills_the_client_area_of_1440_by_900(self):
+        # The last fit: after the menu bar has been added, the window keeps its client area.
         bounds = self.events('bounds', view=1)
         self.assertTrue(bounds)
-        self.assertEqual((bounds[0]['width'], bounds[0]['height']), (1440, 900))
+        self.assertEqual((bounds[-1]['width'], bounds[-1]['height']), (1440, 900))
 
     def test_scripts_in_order_host_message_function_first_top_level_only(self):
         for view, label in ((1, 'main'), (2, 'zweit')):

@@ -16,6 +16,7 @@
 #include "bridge/commands/builtin_groups.h"
 #include "bridge/page_interface.h"
 #include "context/build_settings.h"
+#include "platform/protocol_urls.h"
 #include "support/percent_encoding.h"
 #include "tests/support/recording_window_shell.h"
 
@@ -44,7 +45,14 @@ class LoopShell : public testing::RecordingWindowShell {
 };
 
 inline const std::string TEST_KEY = "0123456789abcdefABCD";
-inline const std::string LOCAL_ORIGIN = "tarmel://localhost";
+// A protocol's origin in this platform's URL form: "tarmel://localhost" on Linux,
+// "http://tarmel.localhost" on Windows.
+inline std::string protocol_origin(std::string_view protocol) {
+  std::string base = platform::protocol_base_url(protocol);
+  base.pop_back();  // the trailing "/"
+  return base;
+}
+inline const std::string LOCAL_ORIGIN = protocol_origin(platform::ASSET_PROTOCOL);
 
 class BridgeFixture : public ::testing::Test {
  protected:
@@ -73,7 +81,8 @@ class BridgeFixture : public ::testing::Test {
                                         const std::string& origin = LOCAL_ORIGIN) {
     platform::ProtocolRequest r;
     r.method = "POST";
-    r.url = "ipc://localhost/" + percent_encode(command, EncodeSet::Component);
+    r.url = platform::protocol_base_url(platform::IPC_PROTOCOL) +
+            percent_encode(command, EncodeSet::Component);
     r.headers = {{"Content-Type", "application/json"},
                  {std::string(CALLBACK_HEADER), "1"},
                  {std::string(ERROR_HEADER), "2"},
