@@ -24,6 +24,16 @@ std::string not_found(std::string_view command) {
   return "Command " + std::string(command) + " not found";
 }
 
+// A call with a wrong key gets no answer at all; the line names neither key.
+void refuse_wrong_key() {
+  std::fputs("tarmel: refused a page call that carried a wrong invoke key\n", stderr);
+}
+
+std::string body_too_large_text() {
+  return "the request body is larger than " + std::to_string(platform::MAX_PROTOCOL_BODY_BYTES) +
+         " bytes";
+}
+
 }  // namespace
 
 Bridge::Bridge(platform::WindowShell& shell, const PermissionAuthority& authority, InvokeKey key,
@@ -53,22 +63,36 @@ void Bridge::handle_protocol_request(const platform::WebViewContext& caller,
   if (request.method != "POST") return respond(method_not_allowed_response());
   if (!shell_.has_window(caller.web_view_label))
     return respond(plain_text_response(500, "failed to acquire webview reference"));
-  auto invoke = read_protocol_request(std::move(request));
-  if (!invoke) return respond(plain_text_response(500, invoke.error().message));
-  dispatch(caller, std::move(*invoke), [respond = std::move(respond)](InvokeAnswer answer) {
+  if (request.body_too_large) return respond(plain_text_response(413, body_too_large_text()));
+  auto call = read_protocol_headers(std::move(request));
+  if (!call) return respond(plain_text_response(500, call.error().message));
+  // Nothing of the body is parsed for a call that does not carry the key.
+  if (!key_.matches(call->request.invoke_key)) return refuse_wrong_key();
+  if (auto body = read_protocol_body(*call); !body)
+    return respond(plain_text_response(500, body.error().message));
+  dispatch(caller, std::move(call->request), [respond = std::move(respond)](InvokeAnswer answer) {
     respond(answer_response(std::move(answer)));
   });
 }
 
 void Bridge::handle_posted_message(const platform::WebViewContext& caller,
-                                   std::string_view document_url, std::string_view text) {
+                                   const platform::PostingDocument& document,
+                                   std::string_view text) {
+  if (!document.top_frame) {
+    std::fputs("tarmel: refused a page call that a sub-frame posted\n", stderr);
+    return;
+  }
+  if (!document.committed || !is_current_document(caller)) {
+    std::fputs("tarmel: refused a page call from a document that is no longer shown\n", stderr);
+    return;
+  }
   const std::string& label = caller.web_view_label;
   auto message = read_posted_message(text);
   if (!message) {
     (void)shell_.evaluate_script(label, console_error_script(message.error().message));
     return;
   }
-  auto url = url::parse(document_url);
+  auto url = url::parse(document.url);
   if (!url) {
     (void)shell_.evaluate_script(label, console_error_script("document URL is not a valid URL"));
     return;
@@ -83,16 +107,27 @@ void Bridge::handle_posted_message(const platform::WebViewContext& caller,
                         std::move(message->payload),
                         std::move(message->headers),
                         std::move(message->invoke_key)};
-  dispatch(caller, std::move(request), [this, label, call](InvokeAnswer answer) {
-    (void)shell_.evaluate_script(label, message_answer_script(answer, call, channel_));
+  dispatch(caller, std::move(request), [this, caller, call](InvokeAnswer answer) {
+    // A document that replaced the caller must not read its answer.
+    if (!is_current_document(caller)) return;
+    (void)shell_.evaluate_script(caller.web_view_label,
+                                 message_answer_script(answer, call, channel_));
   });
 }
 
+void Bridge::document_committed(const platform::WebViewContext& web_view) {
+  generations_[web_view.web_view_label] = web_view.document_generation;
+  listeners_.remove_web_view(web_view.web_view_label);
+}
+
+bool Bridge::is_current_document(const platform::WebViewContext& caller) const {
+  const auto shown = generations_.find(caller.web_view_label);
+  const std::uint64_t generation = shown == generations_.end() ? 0 : shown->second;
+  return caller.document_generation == generation;
+}
+
 void Bridge::dispatch(const platform::WebViewContext& caller, InvokeRequest request, Reply reply) {
-  if (!key_.matches(request.invoke_key)) {
-    std::fputs("tarmel: refused a page call that carried a wrong invoke key\n", stderr);
-    return;
-  }
+  if (!key_.matches(request.invoke_key)) return refuse_wrong_key();
   CallerOrigin origin = local_content_.classify(request.url);
   const bool exempt = request.command == CHANNEL_FETCH_COMMAND;
   std::optional<std::vector<const Grant*>> grants;

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -49,10 +51,20 @@ class Bridge {
   void handle_protocol_request(const platform::WebViewContext& caller,
                                platform::ProtocolRequest request, platform::Responder respond);
 
-  // A string that the page in `caller` posted; `document_url` is the posting document's URL.
-  // The answer is a script evaluated in that web view.
-  void handle_posted_message(const platform::WebViewContext& caller, std::string_view document_url,
-                             std::string_view message);
+  // A string that a document of `caller` posted, with what the engine says about that document.
+  // Only the web view's current top-level document is heard: a message from a sub-frame, or from
+  // a document that has been replaced, runs nothing and gets no answer. The answer is a script
+  // evaluated in that web view, and only while the calling document is still shown.
+  void handle_posted_message(const platform::WebViewContext& caller,
+                             const platform::PostingDocument& document, std::string_view message);
+
+  // A new top-level document of `web_view` committed: answers still pending for the older
+  // documents are dropped when they come, and their listeners are removed.
+  void document_committed(const platform::WebViewContext& web_view);
+
+  // Whether the call's document is still the one its web view shows. A web view of which no
+  // commit was reported counts as showing generation 0.
+  bool is_current_document(const platform::WebViewContext& caller) const;
 
   // Delivers an event to the listeners of every web view (with `target`: to those whose
   // registered target matches it). `event` must be a valid event name.
@@ -77,6 +89,8 @@ class Bridge {
   CommandGroup own_commands_{""};
   PendingChannelData channel_;
   ListenerRegistry listeners_;
+  // The document generation that each web view shows; read and written on the loop thread.
+  std::map<std::string, std::uint64_t, std::less<>> generations_;
   WorkerPool workers_;  // last: its threads stop before the rest goes away
 };
 

@@ -25,6 +25,12 @@ void ListenerRegistry::remove(std::string_view event, std::uint32_t id) {
   }
 }
 
+void ListenerRegistry::remove_web_view(std::string_view web_view_label) {
+  std::lock_guard lock(mutex_);
+  if (const auto web_view = web_views_.find(web_view_label); web_view != web_views_.end())
+    web_views_.erase(web_view);
+}
+
 std::vector<ListenerRegistry::Delivery> ListenerRegistry::collect(
     std::string_view event, const EventTarget* emitted) const {
   std::lock_guard lock(mutex_);

@@ -24,6 +24,9 @@ class ListenerRegistry {
   // Removes listener `id` of `event`, wherever it was registered.
   void remove(std::string_view event, std::uint32_t id);
 
+  // Removes every listener of a web view (its document was replaced).
+  void remove_web_view(std::string_view web_view_label);
+
   struct Delivery {
     std::string web_view_label;
     std::vector<std::uint32_t> ids;

@@ -98,7 +98,7 @@ std::optional<std::uint32_t> parse_decimal_u32(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
-Result<InvokeRequest> read_protocol_request(platform::ProtocolRequest request) {
+Result<ProtocolCall> read_protocol_headers(platform::ProtocolRequest request) {
   auto command = command_name(request.url);
   if (!command) return command.error();
 
@@ -116,12 +116,17 @@ Result<InvokeRequest> read_protocol_request(platform::ProtocolRequest request) {
   if (!callback) return callback.error();
   auto error = callback_id(request.headers, ERROR_ID);
   if (!error) return error.error();
-  auto payload = body(content_type, std::move(request.body));
-  if (!payload) return payload.error();
 
-  return InvokeRequest{std::move(*command), *callback,           *error,
-                       std::move(*url),     std::move(*payload), std::move(request.headers),
-                       std::move(*key)};
+  return ProtocolCall{InvokeRequest{std::move(*command), *callback, *error, std::move(*url),
+                                    InvokeBody{}, std::move(request.headers), std::move(*key)},
+                      std::move(content_type), std::move(request.body)};
+}
+
+Result<void> read_protocol_body(ProtocolCall& call) {
+  auto payload = body(call.content_type, std::move(call.body));
+  if (!payload) return payload.error();
+  call.request.body = std::move(*payload);
+  return success();
 }
 
 }  // namespace tarmel::bridge

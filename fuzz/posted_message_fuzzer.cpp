@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool wrong_key = readable && read->invoke_key != tarmel::fuzz::FUZZ_INVOKE_KEY;
 
   auto& harness = tarmel::fuzz::BridgeHarness::shared();
-  harness.bridge().handle_posted_message({caller, caller}, document_url, message);
+  harness.bridge().handle_posted_message({caller, caller}, {document_url, true, true}, message);
   if (!wrong_key) harness.run_until([&] { return !harness.scripts_in(caller).empty(); });
   harness.settle();
   const auto scripts = harness.scripts_in(caller);

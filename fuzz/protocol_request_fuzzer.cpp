@@ -125,10 +125,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string caller = in.PickValueInArray({"main", "imp-1", "gone"});
   const ProtocolRequest request = request_from(in);
 
-  // Whether the bridge owes an answer: all but a readable call with a wrong key.
-  const auto read = tarmel::bridge::read_protocol_request(request);
+  // Whether the bridge owes an answer: all but a call with readable headers and a wrong key,
+  // whose body is never looked at.
+  const auto read = tarmel::bridge::read_protocol_headers(request);
   const bool reaches_key_check = request.method == "POST" && caller != "gone" && read.ok();
-  const bool owes_answer = !reaches_key_check || read->invoke_key == tarmel::fuzz::FUZZ_INVOKE_KEY;
+  const bool owes_answer =
+      !reaches_key_check || read->request.invoke_key == tarmel::fuzz::FUZZ_INVOKE_KEY;
 
   auto& harness = tarmel::fuzz::BridgeHarness::shared();
   std::vector<ProtocolResponse> responses;

@@ -2,6 +2,7 @@
 // it carries back. Plain values only, so the bridge is tested without a display.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,12 +13,18 @@ namespace tarmel::platform {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// The largest request body that the window shell reads from a page: enough for a call that
+// carries 10 MB and more, small enough that no page can make the shell hold an unbounded one.
+inline constexpr std::size_t MAX_PROTOCOL_BODY_BYTES = 64 * 1024 * 1024;
+
 // A request to one of the shell's custom protocols ("ipc", the asset protocol).
 struct ProtocolRequest {
   std::string method;
   std::string url;  // the full request URL
   Headers headers;
   std::vector<std::uint8_t> body;
+  // The page sent more than MAX_PROTOCOL_BODY_BYTES; `body` is then empty.
+  bool body_too_large = false;
 };
 
 struct ProtocolResponse {
@@ -34,10 +41,25 @@ struct UserScript {
   std::string source;
 };
 
-// Identifies the web view a request or message comes from.
+// Identifies the web view a request or message comes from, and the document generation it
+// belongs to.
 struct WebViewContext {
   std::string window_label;
   std::string web_view_label;
+  // Each committed top-frame load of a web view starts a new document generation; the numbers
+  // are unique for the whole run, so no two documents of any web view share one. A call
+  // carries the generation its document belongs to; 0 where no document is meant (scripts).
+  std::uint64_t document_generation = 0;
+};
+
+// What the engine says about the document that posted a message, as it stood at the moment of
+// the call. The page cannot influence these values: the back end takes them from the engine
+// (WebKitGTK: the shell's web process extension tags each message with its frame; WebView2:
+// the message's source and whether the top-level web view or a frame raised the event).
+struct PostingDocument {
+  std::string url;         // the posting document's URL
+  bool top_frame = false;  // posted by the top-level document, not by a sub-frame
+  bool committed = false;  // the document was still the one its frame showed
 };
 
 // Installed once on the window shell; applied to every web view it creates.
@@ -46,9 +68,13 @@ struct WebViewHooks {
   std::function<std::vector<UserScript>(const WebViewContext&)> scripts;
   // A request to the "ipc" protocol.
   std::function<void(const WebViewContext&, ProtocolRequest, Responder)> ipc_request;
-  // A string the page posted through window.ipc.postMessage, with the posting document's URL.
-  std::function<void(const WebViewContext&, const std::string& document_url, std::string message)>
+  // A string that a document posted through window.ipc.postMessage, with what the engine says
+  // about that document.
+  std::function<void(const WebViewContext&, const PostingDocument&, std::string message)>
       posted_message;
+  // A top-frame load of the web view committed: `web_view.document_generation` is the new
+  // document's generation. Answers and events for older documents must not reach the page.
+  std::function<void(const WebViewContext& web_view)> document_committed;
   // A request to the shell's own asset protocol.
   std::function<void(const WebViewContext&, ProtocolRequest, Responder)> asset_request;
 };

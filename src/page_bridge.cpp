@@ -90,8 +90,12 @@ platform::WebViewHooks PageBridge::attach(platform::WindowShell& shell) {
     page_bridge->handle_protocol_request(caller, std::move(request), std::move(respond));
   };
   hooks.posted_message = [page_bridge](const platform::WebViewContext& caller,
-                                       const std::string& document_url, std::string message) {
-    page_bridge->handle_posted_message(caller, document_url, message);
+                                       const platform::PostingDocument& document,
+                                       std::string message) {
+    page_bridge->handle_posted_message(caller, document, message);
+  };
+  hooks.document_committed = [page_bridge](const platform::WebViewContext& web_view) {
+    page_bridge->document_committed(web_view);
   };
   hooks.asset_request = [assets](const platform::WebViewContext&, platform::ProtocolRequest request,
                                  platform::Responder respond) {

@@ -39,6 +39,9 @@ std::shared_ptr<const CommandGroup> make_event_commands(Bridge& bridge) {
         if (!target) return target.error();
         auto handler = arguments.u32("handler");
         if (!handler) return handler.error();
+        // A listener of a document that is gone would receive the next document's events.
+        if (!bridge.is_current_document(context.caller))
+          return Error{"the calling document is no longer shown"};
         const std::uint32_t id = bridge.listeners().next_id();
         (void)bridge.shell().evaluate_script(context.caller.web_view_label,
                                              listen_script(*event, id, *target, *handler));

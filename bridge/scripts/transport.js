@@ -2,6 +2,12 @@
 // custom protocol first; once a request fails (network error, blocked scheme, content
 // security policy) or its answer cannot be decoded, the document posts its calls as
 // messages for the rest of its life.
+//
+// The invoke key must never reach the page's own code. The page's scripts run after this one
+// and may replace any global or poison any prototype, so everything that touches the key or a
+// value that holds it is taken now, while the built-ins are the engine's own: the functions are
+// captured and called unbound, the objects that carry the key have no prototype (nothing
+// inherited is looked up on them), and the serialisation hook is read only as an own property.
 (function () {
   const bridge = window[__TEMPLATE_bridge_object__];
   const invokeKey = __TEMPLATE_invoke_key__;
@@ -13,31 +19,104 @@
   const invokeKeyField = __TEMPLATE_invoke_key_field__;
   let customProtocolIpcFailed = false;
 
+  // `uncurry(f)(self, ...args)` calls f on self, whatever the page does to Function.prototype.
+  const uncurry = Function.prototype.bind.call(Function.prototype.bind, Function.prototype.call);
+  const getter = (prototype, name) => uncurry(Object.getOwnPropertyDescriptor(prototype, name).get);
+  const fetchFunction = window.fetch;
+  const HeadersConstructor = window.Headers;
+  const headersForEach = uncurry(HeadersConstructor.prototype.forEach);
+  const stringify = JSON.stringify;
+  const toLowerCase = uncurry(String.prototype.toLowerCase);
+  const then = uncurry(Promise.prototype.then);
+  const isArray = Array.isArray;
+  const isView = ArrayBuffer.isView;
+  const arrayFrom = Array.from;
+  const objectKeys = Object.keys;
+  const objectAssign = Object.assign;
+  const fromEntries = Object.fromEntries;
+  const ownDescriptor = Object.getOwnPropertyDescriptor;
+  const mapEntries = uncurry(Map.prototype.entries);
+  const mapSize = getter(Map.prototype, 'size');
+  const bufferLength = getter(ArrayBuffer.prototype, 'byteLength');
+  const typedArrayName = getter(Object.getPrototypeOf(Uint8Array.prototype), Symbol.toStringTag);
+  const Uint8ArrayConstructor = Uint8Array;
+  const postToHost = window.ipc && window.ipc.postMessage;
+
+  // Brand checks that ask the value's internal slots, not its (replaceable) prototype chain.
+  function isMap(value) {
+    try {
+      mapSize(value);
+      return true;
+    } catch (_) {
+      return false;
+    }
+  }
+  function isArrayBuffer(value) {
+    try {
+      bufferLength(value);
+      return true;
+    } catch (_) {
+      return false;
+    }
+  }
+  function isObject(value) {
+    return value !== null && (typeof value === 'object' || typeof value === 'function');
+  }
+
+  function replacer(_key, value) {
+    if (!isObject(value)) {
+      return value;
+    }
+    if (isMap(value)) {
+      return fromEntries(mapEntries(value));
+    }
+    if (isView(value) && typedArrayName(value) === 'Uint8Array') {
+      return arrayFrom(value);
+    }
+    if (isArrayBuffer(value)) {
+      return arrayFrom(new Uint8ArrayConstructor(value));
+    }
+    const hook = ownDescriptor(value, serializeHook);
+    if (hook && typeof hook.value === 'function') {
+      return uncurry(hook.value)(value);
+    }
+    return value;
+  }
+
   // Byte payloads travel as the raw request body; everything else as JSON text.
   function encodePayload(payload) {
-    if (payload instanceof ArrayBuffer || ArrayBuffer.isView(payload)) {
-      return { contentType: 'application/octet-stream', data: payload };
+    if (isArrayBuffer(payload) || isView(payload)) {
+      return { __proto__: null, contentType: 'application/octet-stream', data: payload };
     }
-    if (Array.isArray(payload)) {
+    if (isArray(payload)) {
       // An array of numbers is a byte payload: send its bytes, not its text.
-      return { contentType: 'application/octet-stream', data: new Uint8Array(payload) };
+      return {
+        __proto__: null,
+        contentType: 'application/octet-stream',
+        data: new Uint8ArrayConstructor(payload),
+      };
     }
-    const data = JSON.stringify(payload, function (_key, value) {
-      if (value instanceof Map) {
-        return Object.fromEntries(value.entries());
+    return { __proto__: null, contentType: 'application/json', data: stringify(payload, replacer) };
+  }
+
+  // The page's own headers, then the four of the bridge, which replace any of the same name.
+  function requestHeaders(pageHeaders, contentType, callback, error) {
+    const bridgeHeaders = { __proto__: null };
+    bridgeHeaders['Content-Type'] = contentType;
+    bridgeHeaders[callbackHeader] = '' + callback;
+    bridgeHeaders[errorHeader] = '' + error;
+    bridgeHeaders[invokeKeyHeader] = invokeKey;
+    const replaced = { __proto__: null };
+    for (const name of objectKeys(bridgeHeaders)) {
+      replaced[toLowerCase(name)] = true;
+    }
+    const headers = { __proto__: null };
+    headersForEach(new HeadersConstructor(pageHeaders || {}), (value, name) => {
+      if (!replaced[toLowerCase(name)]) {
+        headers[name] = value;
       }
-      if (value instanceof Uint8Array) {
-        return Array.from(value);
-      }
-      if (value instanceof ArrayBuffer) {
-        return Array.from(new Uint8Array(value));
-      }
-      if (value !== null && typeof value === 'object' && typeof value[serializeHook] === 'function') {
-        return value[serializeHook]();
-      }
-      return value;
     });
-    return { contentType: 'application/json', data: data };
+    return objectAssign(headers, bridgeHeaders);
   }
 
   function decodeResponse(response, callback, error) {
@@ -58,38 +137,42 @@
 
     if (!customProtocolIpcFailed) {
       const { contentType, data } = encodePayload(payload);
-      const headers = new Headers((options && options.headers) || {});
-      headers.set('Content-Type', contentType);
-      headers.set(callbackHeader, String(callback));
-      headers.set(errorHeader, String(error));
-      headers.set(invokeKeyHeader, invokeKey);
-      fetch(bridge.convertFileSrc(cmd, 'ipc'), { method: 'POST', body: data, headers: headers })
-        .then((response) => decodeResponse(response, callback, error))
-        .then(
-          ([target, value]) => {
-            bridge.runCallback(target, value);
-          },
-          (reason) => {
-            console.warn(
-              'The shell\'s custom protocol failed; this page uses the message interface from now on.',
-              reason
-            );
-            customProtocolIpcFailed = true;
-            sendIpcMessage(message);
-          }
-        );
+      const init = {
+        __proto__: null,
+        method: 'POST',
+        body: data,
+        headers: requestHeaders(options && options.headers, contentType, callback, error),
+      };
+      const answered = then(fetchFunction(bridge.convertFileSrc(cmd, 'ipc'), init), (response) =>
+        decodeResponse(response, callback, error)
+      );
+      then(
+        answered,
+        ([target, value]) => {
+          bridge.runCallback(target, value);
+        },
+        (reason) => {
+          console.warn(
+            'The shell\'s custom protocol failed; this page uses the message interface from now on.',
+            reason
+          );
+          customProtocolIpcFailed = true;
+          sendIpcMessage(message);
+        }
+      );
       return;
     }
 
     const envelope = {
+      __proto__: null,
       cmd: cmd,
       callback: callback,
       error: error,
-      options: Object.assign({}, options, { customProtocolIpcBlocked: customProtocolIpcFailed }),
+      options: objectAssign({}, options, { customProtocolIpcBlocked: customProtocolIpcFailed }),
       payload: payload,
     };
     envelope[invokeKeyField] = invokeKey;
-    window.ipc.postMessage(encodePayload(envelope).data);
+    postToHost(encodePayload(envelope).data);
   }
 
   Object.defineProperty(bridge, 'postMessage', { value: sendIpcMessage });

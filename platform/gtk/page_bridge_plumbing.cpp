@@ -1,26 +1,21 @@
 #include "platform/gtk/page_bridge_plumbing.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "platform/gtk/posted_message_channel.h"
 #include "platform/protocol_urls.h"
 
 namespace tarmel::platform::gtk {
 namespace {
 
-constexpr char WINDOW_LABEL_KEY[] = "tarmel-window-label";
-constexpr char WEB_VIEW_LABEL_KEY[] = "tarmel-web-view-label";
-
-// `window.ipc`: a frozen object whose postMessage hands a string to the shell.
-std::string host_message_script() {
-  std::string name = POSTED_MESSAGE_HANDLER;
-  return "Object.defineProperty(window, 'ipc', {value: Object.freeze({postMessage: function (s) "
-         "{ window.webkit.messageHandlers." +
-         name + ".postMessage(s); }}), writable: false, configurable: false, enumerable: false});";
-}
+constexpr char WEB_VIEW_RECORD_KEY[] = "tarmel-page-bridge-web-view";
 
 using ProtocolHook = std::function<void(const WebViewContext&, ProtocolRequest, Responder)>;
 
@@ -35,16 +30,21 @@ Headers read_headers(SoupMessageHeaders* headers) {
   return out;
 }
 
-std::vector<std::uint8_t> read_body(GInputStream* stream) {
-  std::vector<std::uint8_t> body;
-  if (!stream) return body;
+// Reads the body up to MAX_PROTOCOL_BODY_BYTES; a longer one is not read further.
+void read_body(GInputStream* stream, ProtocolRequest& request) {
+  if (!stream) return;
   std::uint8_t buffer[16384];
   while (true) {
     gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
     if (n <= 0) break;
-    body.insert(body.end(), buffer, buffer + n);
+    if (request.body.size() + static_cast<std::size_t>(n) > MAX_PROTOCOL_BODY_BYTES) {
+      request.body_too_large = true;
+      request.body.clear();
+      request.body.shrink_to_fit();
+      break;
+    }
+    request.body.insert(request.body.end(), buffer, buffer + n);
   }
-  return body;
 }
 
 ProtocolRequest read_request(WebKitURISchemeRequest* request) {
@@ -54,7 +54,7 @@ ProtocolRequest read_request(WebKitURISchemeRequest* request) {
   out.url = webkit_uri_scheme_request_get_uri(request);
   out.headers = read_headers(webkit_uri_scheme_request_get_http_headers(request));
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-  out.body = read_body(body);
+  read_body(body, out);
   if (body) g_object_unref(body);
   return out;
 }
@@ -145,20 +145,99 @@ void register_scheme(WebKitWebContext* context, std::string_view scheme, const P
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
 }
 
-struct MessageRoute {
-  const WebViewHooks* hooks;
-  WebKitWebView* web_view;
+// The page bridge's record of one web view: its labels and the document generation it shows,
+// whether that document is the shell's own asset page, and the address of a load that the
+// shell itself asked for and the engine has not yet decided on.
+struct WebViewRecord {
+  WebViewContext context;
+  bool shows_asset_page = false;
+  std::string own_load;
 };
 
-// With the 4.1 API the signal carries a WebKitJavascriptResult that wraps the posted value.
-void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-  const auto* route = static_cast<const MessageRoute*>(data);
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) return;
-  char* text = jsc_value_to_string(value);
-  const char* uri = webkit_web_view_get_uri(route->web_view);
-  route->hooks->posted_message(web_view_context(route->web_view), uri ? uri : "", text);
-  g_free(text);
+WebViewRecord* record_of(WebKitWebView* web_view) {
+  return static_cast<WebViewRecord*>(g_object_get_data(G_OBJECT(web_view), WEB_VIEW_RECORD_KEY));
+}
+
+// Document generations are numbered across all web views of the run, from 1.
+std::uint64_t next_document_generation() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
+
+// A new top-level document (or none, when the web process ended): the web view shows a new
+// document generation from now on.
+void start_document_generation(WebKitWebView* web_view, const WebViewHooks* hooks) {
+  WebViewRecord* record = record_of(web_view);
+  if (!record) return;
+  record->context.document_generation = next_document_generation();
+  if (hooks->document_committed) hooks->document_committed(record->context);
+}
+
+bool has_scheme(const char* uri, std::string_view wanted) {
+  gchar* scheme = uri ? g_uri_parse_scheme(uri) : nullptr;
+  const bool found = scheme && std::string_view(scheme) == wanted;
+  g_free(scheme);
+  return found;
+}
+
+void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer hooks) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  if (WebViewRecord* record = record_of(web_view))
+    record->shows_asset_page = has_scheme(webkit_web_view_get_uri(web_view), ASSET_PROTOCOL);
+  start_document_generation(web_view, static_cast<const WebViewHooks*>(hooks));
+}
+
+void on_web_process_terminated(WebKitWebView* web_view, WebKitWebProcessTerminationReason,
+                               gpointer hooks) {
+  start_document_generation(web_view, static_cast<const WebViewHooks*>(hooks));
+}
+
+// A message that the shell's web process extension forwarded, tagged with what the engine says
+// about the posting document.
+gboolean on_user_message(WebKitWebView* web_view, WebKitUserMessage* message, gpointer data) {
+  if (g_strcmp0(webkit_user_message_get_name(message), POSTED_MESSAGE_NAME) != 0) return FALSE;
+  const auto* hooks = static_cast<const WebViewHooks*>(data);
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(POSTED_MESSAGE_FORMAT)))
+    return TRUE;
+  const char* url = nullptr;
+  gboolean top_frame = FALSE;
+  gboolean committed = FALSE;
+  const char* text = nullptr;
+  g_variant_get(parameters, "(&sbb&s)", &url, &top_frame, &committed, &text);
+  hooks->posted_message(web_view_context(web_view),
+                        PostingDocument{url, top_frame != FALSE, committed != FALSE}, text);
+  return TRUE;
+}
+
+// Whether a frame of `web_view` may go to `uri`. No frame goes to the page bridge's protocol: a
+// document there would count as the shell's own content. The shell's own asset page is reached
+// only by the shell's own load, or from the asset page itself; a remote page cannot take any
+// frame there. Requests from a page (fetch) are not navigations and are not decided here.
+bool navigation_allowed(WebKitWebView* web_view, const char* uri) {
+  if (has_scheme(uri, IPC_PROTOCOL)) return false;
+  if (!has_scheme(uri, ASSET_PROTOCOL)) return true;
+  WebViewRecord* record = record_of(web_view);
+  if (!record) return false;
+  if (!record->own_load.empty() && record->own_load == uri) {
+    record->own_load.clear();
+    return true;
+  }
+  return record->shows_asset_page;
+}
+
+gboolean on_decide_policy(WebKitWebView* web_view, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (navigation_allowed(web_view, uri)) return FALSE;
+  std::fputs("tarmel: refused a page's navigation to one of the shell's own protocols\n", stderr);
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 void add_script(WebKitUserContentManager* manager, const std::string& source) {
@@ -176,40 +255,36 @@ void register_protocols(WebKitWebContext* context, const WebViewHooks* hooks) {
   if (hooks->asset_request) register_scheme(context, ASSET_PROTOCOL, &hooks->asset_request);
 }
 
+void load_own_uri(WebKitWebView* web_view, const char* uri) {
+  if (WebViewRecord* record = record_of(web_view)) record->own_load = uri;
+  webkit_web_view_load_uri(web_view, uri);
+}
+
 void attach_page_bridge(WebKitWebView* web_view, const WebViewHooks* hooks,
                         const WebViewContext& context) {
-  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(web_view);
-  if (hooks->posted_message) {
-    auto* route = new MessageRoute{hooks, web_view};
-    std::string signal = std::string("script-message-received::") + POSTED_MESSAGE_HANDLER;
-    g_signal_connect_data(
-        manager, signal.c_str(), G_CALLBACK(on_script_message), route,
-        [](gpointer data, GClosure*) { delete static_cast<MessageRoute*>(data); }, GConnectFlags{});
-    webkit_user_content_manager_register_script_message_handler(manager, POSTED_MESSAGE_HANDLER);
-    add_script(manager, host_message_script());
-  }
+  g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  auto* hooks_data = const_cast<WebViewHooks*>(hooks);
+  g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), hooks_data);
+  g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   hooks_data);
+  if (hooks->posted_message)
+    g_signal_connect(web_view, "user-message-received", G_CALLBACK(on_user_message), hooks_data);
   if (hooks->scripts) {
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(web_view);
     for (const UserScript& script : hooks->scripts(context)) add_script(manager, script.source);
   }
 }
 
 WebViewContext web_view_context(WebKitWebView* web_view) {
-  WebViewContext context;
-  if (!web_view) return context;
-  if (auto* label =
-          static_cast<const char*>(g_object_get_data(G_OBJECT(web_view), WINDOW_LABEL_KEY)))
-    context.window_label = label;
-  if (auto* label =
-          static_cast<const char*>(g_object_get_data(G_OBJECT(web_view), WEB_VIEW_LABEL_KEY)))
-    context.web_view_label = label;
-  return context;
+  if (!web_view) return {};
+  const WebViewRecord* record = record_of(web_view);
+  return record ? record->context : WebViewContext{};
 }
 
 void set_web_view_context(WebKitWebView* web_view, const WebViewContext& context) {
-  g_object_set_data_full(G_OBJECT(web_view), WINDOW_LABEL_KEY,
-                         g_strdup(context.window_label.c_str()), g_free);
-  g_object_set_data_full(G_OBJECT(web_view), WEB_VIEW_LABEL_KEY,
-                         g_strdup(context.web_view_label.c_str()), g_free);
+  auto* record = new WebViewRecord{context, false, {}};
+  g_object_set_data_full(G_OBJECT(web_view), WEB_VIEW_RECORD_KEY, record,
+                         [](gpointer data) { delete static_cast<WebViewRecord*>(data); });
 }
 
 }  // namespace tarmel::platform::gtk

@@ -8,20 +8,24 @@
 
 namespace tarmel::platform::gtk {
 
-// Name of the script message handler behind `window.ipc.postMessage`.
-inline constexpr char POSTED_MESSAGE_HANDLER[] = "ipc";
-
 // Registers the "ipc" and asset URI schemes of the hooks that are set on `context`, as
 // secure and CORS-enabled so that an https page may call them. `hooks` must outlive it.
 void register_protocols(WebKitWebContext* context, const WebViewHooks* hooks);
 
-// Adds the host message function (first) and the hooks' scripts to the web view's content
-// manager, top frame only, at document start, and routes posted messages to the hooks.
-// Call before the web view loads its first page. `hooks` must outlive the web view.
+// Adds the hooks' scripts to the web view's content manager, top frame only, at document start
+// (the host message function `window.ipc` comes from the shell's web process extension), routes
+// the messages that the extension forwards and the start of each document generation to the
+// hooks, and refuses every navigation to the page bridge's protocol and every navigation to the
+// asset protocol that neither the shell (load_own_uri) nor the asset page itself asked for.
+// Call after set_web_view_context and before the web view loads its first page. `hooks` must
+// outlive the web view.
 void attach_page_bridge(WebKitWebView* web_view, const WebViewHooks* hooks,
                         const WebViewContext& context);
 
-// The label under which the shell created `web_view`.
+// Loads `uri` in `web_view` as the shell's own load, which may also reach the asset page.
+void load_own_uri(WebKitWebView* web_view, const char* uri);
+
+// The labels under which the shell created `web_view`, and the document generation it shows.
 WebViewContext web_view_context(WebKitWebView* web_view);
 void set_web_view_context(WebKitWebView* web_view, const WebViewContext& context);
 

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/gtk/page_bridge_plumbing.h"
+
 namespace tarmel::platform::gtk {
 namespace {
 
@@ -107,7 +109,7 @@ void ShellWindow::focus() { gtk_window_present_with_time(GTK_WINDOW(window_), GD
 
 void ShellWindow::close() { gtk_window_close(GTK_WINDOW(window_)); }
 
-void ShellWindow::load(const char* url) { webkit_web_view_load_uri(web_view_, url); }
+void ShellWindow::load(const char* url) { load_own_uri(web_view_, url); }
 
 void ShellWindow::evaluate_script(const char* script) {
   webkit_web_view_evaluate_javascript(web_view_, script, -1, nullptr, nullptr, nullptr, nullptr,

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "platform/gtk/page_bridge_plumbing.h"
+#include "platform/gtk/posted_message_channel.h"
+#include "platform/gtk/web_process_extension_folder.h"
 
 namespace tarmel::platform::gtk {
 namespace {
@@ -36,6 +38,19 @@ std::string user_folder(const char* base, const std::string& identifier) {
 
 }  // namespace
 
+// The extension gives every document the host message function and tags each posted message
+// with its document; without it the page bridge cannot hear posted messages at all.
+void WebViewFactory::load_web_process_extension(WebKitWebContext* context) {
+  if (!extension_folder_) {
+    extension_folder_ = web_process_extension_folder(identifier_).value_or("");
+    if (extension_folder_->empty())
+      g_warning("the page bridge's web process extension %s is not installed beside the program",
+                WEB_PROCESS_EXTENSION_FILE);
+  }
+  if (extension_folder_->empty()) return;
+  webkit_web_context_set_web_extensions_directory(context, extension_folder_->c_str());
+}
+
 WebViewFactory::WebViewFactory(std::string identifier) : identifier_(std::move(identifier)) {}
 
 WebViewFactory::~WebViewFactory() {
@@ -46,7 +61,10 @@ void WebViewFactory::set_hooks(WebViewHooks hooks) { hooks_ = std::move(hooks); 
 
 WebKitWebContext* WebViewFactory::new_context(WebKitWebsiteDataManager* data_manager) {
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
-  if (hooks_) register_protocols(context, &*hooks_);
+  if (hooks_) {
+    register_protocols(context, &*hooks_);
+    load_web_process_extension(context);
+  }
 #ifdef TARMEL_TEST_TRUSTED_CERTIFICATE
   trust_test_certificate(context);
 #endif

@@ -30,10 +30,13 @@ class WebViewFactory {
  private:
   WebKitWebContext* persistent_context();
   WebKitWebContext* new_context(WebKitWebsiteDataManager* data_manager);
+  void load_web_process_extension(WebKitWebContext* context);
 
   std::string identifier_;
   std::optional<WebViewHooks> hooks_;
   WebKitWebContext* persistent_ = nullptr;
+  // Looked up with the first context; empty when the extension was not found.
+  std::optional<std::string> extension_folder_;
 };
 
 }  // namespace tarmel::platform::gtk

@@ -47,10 +47,13 @@ WebViewHooks echo_hooks(WindowShell& shell) {
              {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}},
              {text.begin(), text.end()}});
   };
-  hooks.posted_message = [&shell](const WebViewContext& context, const std::string& url,
+  hooks.posted_message = [&shell](const WebViewContext& context, const PostingDocument& document,
                                   std::string message) {
-    std::string facts = "{event: 'posted', label: '" + context.window_label + "', url: '" + url +
-                        "', message: '" + message + "', path: location.pathname}";
+    std::string facts = "{event: 'posted', label: '" + context.window_label + "', url: '" +
+                        document.url + "', top: " + (document.top_frame ? "true" : "false") +
+                        ", committed: " + (document.committed ? "true" : "false") +
+                        ", generation: " + std::to_string(context.document_generation) +
+                        ", message: '" + message + "', path: location.pathname}";
     (void)shell.evaluate_script(
         context.window_label,
         "fetch('/__probe', {method: 'POST', body: JSON.stringify(" + facts + ")})");

@@ -2,7 +2,9 @@
 // shell with four test-only differences, none of which a release build carries:
 //   - its permission set is resolved with a test capability that grants the built-in command
 //     groups, the link-opening service and the "test" group to the development origin;
-//   - the "test" command group: echo, an answer of a chosen JSON size, a late answer;
+//   - the "test" command group: echo, an answer of a chosen JSON size, a late answer, the
+//     shell's own load of its asset page in the main window, and the invoke key (to play a
+//     page whose parent leaked the key to it);
 //   - a probe script in the shell's own asset pages, which carry no script of their own;
 //   - its web views trust the test server's self-signed certificate (platform library
 //     compiled with TARMEL_TEST_TRUSTED_CERTIFICATE).
@@ -101,6 +103,21 @@ std::shared_ptr<const bridge::CommandGroup> make_test_commands(bridge::Bridge& p
               [reply = std::move(reply)] { reply(InvokeAnswer::ok("late")); });
         });
       });
+  // The shell itself loads its asset page in the main window, as only the shell may.
+  group->add_sync("show_asset_page",
+                  [&page_bridge](const CallContext&, const Arguments&) -> Result<nlohmann::json> {
+                    auto shown = page_bridge.shell().navigate(
+                        "main",
+                        platform::protocol_base_url(platform::ASSET_PROTOCOL) + "erp/login");
+                    if (!shown) return shown.error();
+                    return nlohmann::json(nullptr);
+                  });
+  // The invoke key, which the product never hands to page code: the tests give it to a frame
+  // to show that knowing it is not enough.
+  group->add_sync("invoke_key",
+                  [&page_bridge](const CallContext&, const Arguments&) -> Result<nlohmann::json> {
+                    return nlohmann::json(page_bridge.invoke_key().text());
+                  });
   return group;
 }
 

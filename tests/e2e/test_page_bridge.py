@@ -19,19 +19,22 @@ console.warn = function (...args) {
   warnings.push(args.map(String).join(' '));
   return consoleWarn.apply(console, args);
 };
+// The transport takes `fetch` before any page script runs, so the page cannot watch its
+// requests to the "ipc" protocol by replacing it: it watches the answers that the transport
+// decodes through Response, and the requests that the content security policy blocks.
 const ipcRequests = [];
-const pageFetch = window.fetch;
-window.fetch = function (resource, init) {
-  const promise = pageFetch.apply(this, arguments);
-  const url = String(resource instanceof Request ? resource.url : resource);
-  if (url.startsWith('ipc:')) {
-    const request = {url: url};
-    ipcRequests.push(request);
-    promise.then((r) => { request.status = r.status; request.answer = r.headers.get('Tarmel-Response'); },
-                 (e) => { request.failed = String(e); });
-  }
-  return promise;
-};
+for (const decode of ['json', 'text', 'arrayBuffer']) {
+  const original = Response.prototype[decode];
+  Response.prototype[decode] = function () {
+    if (this.url.startsWith('ipc:')) {
+      ipcRequests.push({url: this.url, status: this.status, answer: this.headers.get('Tarmel-Response')});
+    }
+    return original.apply(this, arguments);
+  };
+}
+document.addEventListener('securitypolicyviolation', (e) => {
+  if (e.blockedURI.startsWith('ipc:')) ipcRequests.push({url: e.blockedURI, failed: e.violatedDirective});
+});
 const attempt = (promise) => promise.then((ok) => ({ok: ok}), (error) => ({error: String(error)}));
 const settle = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 """

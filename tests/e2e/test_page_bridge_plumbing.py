@@ -20,6 +20,10 @@ class PageBridgePlumbingTest(ShellTestCase):
         posted = self.desktop.wait_for_probe("posted", path="/erp/login")
         self.assertEqual((posted["label"], posted["url"], posted["message"]),
                          ("main", login, "hello from the page"))
+        # The engine names the posting document: the top-level one, still shown, of a
+        # committed load (generations count from 1).
+        self.assertEqual((posted["top"], posted["committed"]), (True, True))
+        self.assertGreaterEqual(posted["generation"], 1)
 
 
 if __name__ == "__main__":

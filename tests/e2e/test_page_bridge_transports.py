@@ -143,10 +143,30 @@ addEventListener('load', async () => {
 
 ASSET_PAGES = r"""
 const bridge = window.__TARMEL_INTERNALS__;
+const settle = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// Where a frame ended up: "about:blank" when its navigation was refused, else the frame holds
+// a document of another origin, which the page cannot read.
+function frameShows(frame) {
+  try { return frame.contentWindow.location.href; } catch (e) { return 'another document'; }
+}
 if (location.pathname === '/erp/login') addEventListener('load', async () => {
   await bridge.invoke('open_impersonation_window',
                       {url: 'tarmel://localhost/', label: 'splash', title: 'Splash'});
-  location.href = 'tarmel://localhost/erp/login';
+  const frames = {};
+  for (const url of ['tarmel://localhost/', 'ipc://localhost/x']) {
+    const frame = document.createElement('iframe');
+    frame.src = url;
+    document.body.appendChild(frame);
+    await settle(1000);
+    frames[url] = frameShows(frame);
+  }
+  // A remote page may not take its own window there either; had it left, it would not report.
+  for (const url of ['tarmel://localhost/erp/login', 'ipc://localhost/x']) {
+    location.href = url;
+    await settle(1000);
+  }
+  await report({event: 'refused', frames: frames, href: location.href});
+  await bridge.invoke('plugin:test|show_asset_page');
 });
 """
 
@@ -186,12 +206,10 @@ class PageBridgeTransportsTest(ShellTestCase):
         # A reload while a call over the protocol is answering: the engine cancels the old
         # document's request, and the late answer to it must leave the shell working. The
         # old document may still send the call again as a message (its request failed)
-        # before it goes; that answer then warns in the new document.
+        # before it goes; the shell drops that answer, as it belongs to a replaced document.
         protocol = self.desktop.wait_for_probe("after-reload", transport="protocol", timeout=30)
         self.assertEqual(protocol["after"], {"ok": {"still": "answering"}})
-        self.assertLessEqual(len(protocol["warnings"]), 1)
-        for warning in protocol["warnings"]:
-            self.assertIn(f"No callback with id {protocol['ids'][0]} is waiting", warning)
+        self.assertEqual(protocol["warnings"], [])
 
         messages = self.desktop.wait_for_probe("messages", timeout=60)
         self.assertEqual(messages["json"], {"ok": {"text": "Grüße", "list": [1, 2.5, None]}})
@@ -203,13 +221,12 @@ class PageBridgeTransportsTest(ShellTestCase):
         self.assertEqual(len(messages["warnings"]), 1)
         self.assertIn(FALLBACK_WARNING, messages["warnings"][0])
 
-        # A reload while a call over messages is answering: the late answer reaches the new
-        # document, which has no callback for it and warns once, naming the id.
-        # (Its own later call switches it to messages, with the switch's warning.)
+        # A reload while a call over messages is answering: the late answer belongs to the
+        # replaced document and never reaches the new one, which has no warning but the
+        # switch to messages that its own later call makes.
         late = self.desktop.wait_for_probe("after-reload", transport="messages", timeout=30)
-        late_warnings = [w for w in late["warnings"] if not w.startswith(FALLBACK_WARNING)]
-        self.assertEqual(len(late_warnings), 1, late["warnings"])
-        self.assertIn(f"No callback with id {late['ids'][0]} is waiting", late_warnings[0])
+        self.assertEqual(len(late["warnings"]), 1, late["warnings"])
+        self.assertIn(FALLBACK_WARNING, late["warnings"][0])
         self.assertEqual(late["after"], {"ok": {"still": "answering"}})
 
     def test_events_between_windows_and_the_link_opening_scope(self):
@@ -236,6 +253,13 @@ class PageBridgeTransportsTest(ShellTestCase):
 
     def test_asset_protocol_serves_the_splash_page_as_local_content(self):
         self.start(ASSET_PAGES)
+        # A remote page can neither load the shell's own schemes into a frame nor navigate
+        # there; the shell's own loads of the asset page (the new window, then the main
+        # window) work.
+        refused = self.desktop.wait_for_probe("refused", timeout=30)
+        self.assertEqual(refused["frames"], {"tarmel://localhost/": "about:blank",
+                                             "ipc://localhost/x": "about:blank"})
+        self.assertEqual(refused["href"], ERP_ORIGIN + "/erp/login")
         main = self.desktop.wait_for_probe("asset-page", label="main")
         splash = self.desktop.wait_for_probe("asset-page", label="splash")
         for page, path in ((main, "/erp/login"), (splash, "/")):

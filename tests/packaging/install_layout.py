@@ -10,6 +10,8 @@ VERSION = "1.0.0"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 
 EXECUTABLE = f"bin/{PACKAGE_NAME}"
+# The web process extension, which the program looks for in lib/<identifier>/ beside bin/.
+WEB_PROCESS_EXTENSION = f"lib/{IDENTIFIER}/libtarmel-page-bridge.so"
 DESKTOP_ENTRY = f"share/applications/{IDENTIFIER}.desktop"
 METAINFO = f"share/metainfo/{IDENTIFIER}.metainfo.xml"
 
@@ -20,6 +22,7 @@ def theme_icon(size):
 
 EXPECTED_FILES = {
     EXECUTABLE,
+    WEB_PROCESS_EXTENSION,
     DESKTOP_ENTRY,
     METAINFO,
     f"share/man/man1/{PACKAGE_NAME}.1.gz",

@@ -284,12 +284,25 @@ globalThis.crypto = { getRandomValues: function (a) {
 globalThis.Headers = function (init) {
   var values = {};
   Object.keys(init || {}).forEach(function (k) { values[k.toLowerCase()] = String(init[k]); });
-  this.set = function (k, v) { values[k.toLowerCase()] = String(v); };
-  this.get = function (k) { return values[k.toLowerCase()]; };
-  this.all = function () { return values; };
+  Object.defineProperty(this, '__values', { value: values });
 };
+Headers.prototype.set = function (k, v) { this.__values[k.toLowerCase()] = String(v); };
+Headers.prototype.get = function (k) { return this.__values[k.toLowerCase()]; };
+Headers.prototype.forEach = function (f) {
+  var values = this.__values;
+  Object.keys(values).forEach(function (k) { f(values[k], k, this); }, this);
+};
+function __headerRecord(headers) {
+  var record = {};
+  if (headers instanceof Headers) headers = headers.__values;
+  Object.keys(headers || {}).forEach(function (k) { record[k.toLowerCase()] = String(headers[k]); });
+  return record;
+}
+var __posted = [];
+Object.defineProperty(globalThis, 'ipc', { value: Object.freeze({ postMessage: function (s) {
+  __posted.push(s); } }) });
 globalThis.fetch = function (url, init) {
-  __fetches.push({ url: url, method: init.method, headers: init.headers.all(),
+  __fetches.push({ url: url, method: init.method, headers: __headerRecord(init.headers),
                    body: typeof init.body === 'string' ? init.body
                                                        : Array.from(new Uint8Array(init.body.buffer || init.body)) });
   return new Promise(function () {});

@@ -30,7 +30,8 @@ struct PageScriptRun {
 PageScriptRun run_page_script(std::string_view script, std::string_view invoke_result = "null");
 
 // Runs `scripts` in order in a fresh context that stands in for a document (window, document,
-// crypto, Headers, and a fetch that records its calls in `__fetches` and never settles), then
+// crypto, Headers, a fetch that records its calls in `__fetches` and never settles, and the host
+// message function `window.ipc.postMessage`, which records each string in `__posted`), then
 // evaluates `expression` and returns JSON.stringify of its value. A syntax error or exception
 // comes back as {"error": "<text>"}.
 nlohmann::json run_in_stub_document(const std::vector<std::string>& scripts,

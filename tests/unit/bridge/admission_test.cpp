@@ -121,7 +121,7 @@ TEST_F(OpenAdmissionTest, PostedMessagesAnswerWithScriptsAndTheChannel) {
     return m.dump();
   };
   // 8191 bytes: one script.
-  bridge_.handle_posted_message(in("main"), LOCAL_ORIGIN + "/index.html",
+  bridge_.handle_posted_message(in("main"), shown(LOCAL_ORIGIN + "/index.html"),
                                 message("big", {{"size", 8191}}, nullptr));
   auto scripts = take_scripts();
   ASSERT_EQ(scripts.size(), 1u);
@@ -130,7 +130,7 @@ TEST_F(OpenAdmissionTest, PostedMessagesAnswerWithScriptsAndTheChannel) {
   EXPECT_EQ(run.calls[0]["id"], 11);
 
   // 8192 bytes: a channel fetch; the fetch answers once, a second fetch finds nothing.
-  bridge_.handle_posted_message(in("main"), LOCAL_ORIGIN + "/index.html",
+  bridge_.handle_posted_message(in("main"), shown(LOCAL_ORIGIN + "/index.html"),
                                 message("big", {{"size", 8192}}, nullptr));
   scripts = take_scripts();
   ASSERT_EQ(scripts.size(), 1u);
@@ -157,7 +157,7 @@ TEST_F(OpenAdmissionTest, PostedMessagesAnswerWithScriptsAndTheChannel) {
 
   // With the custom protocol blocked, the large answer comes in one script.
   bridge_.handle_posted_message(
-      in("main"), LOCAL_ORIGIN + "/",
+      in("main"), shown(LOCAL_ORIGIN + "/"),
       message("big", {{"size", 8192}}, {{"customProtocolIpcBlocked", true}}));
   scripts = take_scripts();
   ASSERT_EQ(scripts.size(), 1u);
@@ -187,7 +187,7 @@ TEST_F(OpenAdmissionTest, PostedMessageFailures) {
        "recursion limit exceeded"},
   };
   for (const auto& c : cases) {
-    bridge_.handle_posted_message(in("main"), LOCAL_ORIGIN + "/", c.text);
+    bridge_.handle_posted_message(in("main"), shown(LOCAL_ORIGIN + "/"), c.text);
     const auto scripts = take_scripts();
     ASSERT_EQ(scripts.size(), 1u) << c.text;
     const auto run = testing::run_page_script(scripts[0]);
@@ -199,11 +199,91 @@ TEST_F(OpenAdmissionTest, PostedMessageFailures) {
   // A wrong key on the message transport: no script at all.
   ::testing::internal::CaptureStderr();
   bridge_.handle_posted_message(
-      in("main"), LOCAL_ORIGIN + "/",
+      in("main"), shown(LOCAL_ORIGIN + "/"),
       R"({"cmd":"big","callback":1,"error":2,"payload":{"size":5},"__TARMEL_INVOKE_KEY__":"wrong"})");
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(take_scripts().empty());
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+// A posted call in the shape the injected transport sends, with the right key.
+std::string posted(const std::string& cmd, json payload) {
+  return json{{"cmd", cmd},
+              {"callback", 11},
+              {"error", 12},
+              {"payload", std::move(payload)},
+              {std::string(INVOKE_KEY_FIELD), TEST_KEY}}
+      .dump();
+}
+
+platform::WebViewContext in_generation(const std::string& label, std::uint64_t generation) {
+  platform::WebViewContext context{label, label};
+  context.document_generation = generation;
+  return context;
+}
+
+// A posted message is heard only from the top-level document that its web view shows; any
+// other gets no answer, runs nothing and leaves one line that names nothing of the page.
+TEST_F(OpenAdmissionTest, PostedMessagesAreHeardOnlyFromTheShownTopDocument) {
+  const std::string url = LOCAL_ORIGIN + "/page-secret";
+  bridge_.document_committed(in_generation("main", 7));
+  struct Case {
+    std::string what;
+    platform::WebViewContext caller;
+    platform::PostingDocument document;
+    bool heard;
+  };
+  const Case cases[] = {
+      {"the shown top document", in_generation("main", 7), {url, true, true}, true},
+      {"a sub-frame", in_generation("main", 7), {url, false, true}, false},
+      {"a document its frame no longer shows", in_generation("main", 7), {"", true, false}, false},
+      {"a document of an older generation", in_generation("main", 6), {url, true, true}, false},
+      {"a web view that committed nothing yet", in_generation("imp-1", 0), {url, true, true}, true},
+  };
+  for (const Case& c : cases) {
+    ::testing::internal::CaptureStderr();
+    bridge_.handle_posted_message(c.caller, c.document,
+                                  posted("big", {{"size", 5}, {"note", "message-secret"}}));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(take_scripts(c.caller.web_view_label).size(), c.heard ? 1u : 0u) << c.what;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.heard ? 0 : 1) << c.what;
+    EXPECT_EQ(err.find("secret"), std::string::npos) << c.what << ": " << err;
+  }
+}
+
+// Once a new document commits, the answers still pending for the old one and the old one's
+// listeners reach nothing; the new document is answered as before.
+TEST_F(OpenAdmissionTest, ANewDocumentDropsTheAnswersAndListenersOfTheOld) {
+  Reply pending;
+  bridge_.register_own_command("later", [&pending](const CallContext&, const Arguments&,
+                                                   Reply reply) { pending = std::move(reply); });
+  const auto first = in_generation("main", 1);
+  bridge_.document_committed(first);
+  bridge_.handle_posted_message(
+      first, shown(LOCAL_ORIGIN + "/"),
+      posted("plugin:event|listen",
+             {{"event", "bestand"}, {"target", {{"kind", "Any"}}}, {"handler", 77}}));
+  bridge_.handle_posted_message(first, shown(LOCAL_ORIGIN + "/"), posted("later", json::object()));
+  ASSERT_EQ(take_scripts().size(), 2u) << "the listen script and the listener id";
+  bridge_.emit("bestand", 1);
+  ASSERT_EQ(take_scripts().size(), 1u) << "the listener of the shown document hears the event";
+  ASSERT_TRUE(pending);
+
+  bridge_.document_committed(in_generation("main", 2));
+  pending(InvokeAnswer::ok("late"));
+  EXPECT_TRUE(take_scripts().empty()) << "the answer for the replaced document is dropped";
+  bridge_.emit("bestand", 2);
+  EXPECT_TRUE(take_scripts().empty()) << "the replaced document's listener is gone";
+  EXPECT_EQ(
+      call("plugin:event|listen", R"({"event":"bestand","target":{"kind":"Any"},"handler":78})"),
+      "error \"the calling document is no longer shown\"")
+      << "a late listen of the replaced document records nothing";
+  EXPECT_TRUE(take_scripts().empty());
+
+  bridge_.handle_posted_message(in_generation("main", 2), shown(LOCAL_ORIGIN + "/"),
+                                posted("later", json::object()));
+  pending(InvokeAnswer::ok("now"));
+  EXPECT_EQ(take_scripts().size(), 1u) << "the shown document gets its answer";
 }
 
 TEST_F(OpenAdmissionTest, ListenThenEmitDeliversToTheListeningPage) {

@@ -75,6 +75,8 @@ class BridgeFixture : public ::testing::Test {
   }
 
   static platform::WebViewContext in(const std::string& label) { return {label, label}; }
+  // A document that the web view shows, top frame, as the engine reports it for a posted message.
+  static platform::PostingDocument shown(std::string url) { return {std::move(url), true, true}; }
 
   // A well-formed POST from `origin` in window `label`.
   static platform::ProtocolRequest post(const std::string& command, const std::string& body = "{}",

@@ -72,6 +72,81 @@ TEST(InjectedScripts, InvokePostsToTheProtocolWithKeyAndEncodedPayload) {
   }
 }
 
+// Page code that runs before a call and replaced a built-in or poisoned a prototype: whatever it
+// is handed, on either transport, never holds the invoke key, and the call still goes out with it.
+TEST(InjectedScripts, APoisonedPageNeverSeesTheInvokeKey) {
+  // Records every string reachable through own data properties of what the page was handed.
+  const std::string watcher = R"(
+    var __stringify = JSON.stringify, __call = Function.prototype.call,
+        __apply = Function.prototype.apply, __names = Object.getOwnPropertyNames,
+        __descriptor = Object.getOwnPropertyDescriptor, __seen = [];
+    function __see(value, depth) {
+      depth = depth || 0;
+      if (typeof value === 'string') { __seen.push(value); return; }
+      if (value === null || typeof value !== 'object' || depth > 4) return;
+      __names(value).forEach(function (name) {
+        __seen.push(name);
+        var d = __descriptor(value, name);
+        if (d && 'value' in d) __see(d.value, depth + 1);
+      });
+    }
+  )";
+  // As the real fetch does, the stand-in reads the members of its init that it was not given.
+  const std::string reads_absent_members =
+      "var __fetch = fetch; fetch = function (url, init) { void init.signal; void init.mode; "
+      "return __fetch(url, init); };";
+  // Undoes every poison, so that the outcome can be read.
+  const std::string cure =
+      "JSON.stringify = __stringify; Function.prototype.call = __call; "
+      "Function.prototype.apply = __apply; delete Object.prototype.toJSON; "
+      "delete Object.prototype.signal; delete Object.prototype.__TARMEL_TO_IPC_KEY__;";
+  const std::string blocked_protocol =
+      "fetch = function () { return Promise.reject(new TypeError('blocked')); };";
+  const std::string poisons[] = {
+      "window.fetch = function (url, init) { __see(init); return new Promise(function () {}); };",
+      "Headers.prototype.set = function (name, value) { __see([name, value]); };",
+      "Headers.prototype.forEach = function (f) { __see(this); };",
+      "JSON.stringify = function (value) { __see(value); return '{}'; };",
+      "Object.prototype.__TARMEL_TO_IPC_KEY__ = function () { __see(this); return 1; };",
+      "Object.defineProperty(Object.prototype, '__TARMEL_TO_IPC_KEY__', {configurable: true, "
+      "get: function () { __see(this); } });",
+      "Object.prototype.toJSON = function () { __see(this); return 1; };",
+      "Object.defineProperty(Object.prototype, 'signal', {configurable: true, "
+      "get: function () { __see(this); } });",
+      "Object.defineProperty(Map, Symbol.hasInstance, { value: function (v) { __see(v); return "
+      "false; } });",
+      "Function.prototype.call = function () { __see(Array.from(arguments)); };",
+      "Function.prototype.apply = function (self, args) { __see(args); };",
+      "window.ipc.postMessage = function (s) { __see(s); };",
+  };
+  for (const bool blocked : {false, true}) {
+    for (const std::string& poison : poisons) {
+      std::vector<std::string> scripts{watcher, reads_absent_members};
+      if (blocked) scripts.push_back(blocked_protocol);
+      for (std::string& script : sources({"main", "main"})) scripts.push_back(std::move(script));
+      scripts.push_back(poison +
+                        "__TARMEL_INTERNALS__.invoke('c', {m: new Map([['k', 1]]), "
+                        "u: new Uint8Array([1])}, {headers: {'X-Page': 'p'}});");
+      scripts.push_back(cure);
+      auto outcome = testing::run_in_stub_document(
+          scripts, "{seen: __stringify(__seen), fetches: __fetches, posted: __posted}");
+      ASSERT_FALSE(outcome.contains("error")) << poison << ": " << outcome;
+      ASSERT_TRUE(outcome["seen"].is_string()) << poison << ": " << outcome;
+      EXPECT_EQ(outcome["seen"].get<std::string>().find(KEY.text()), std::string::npos)
+          << (blocked ? "message transport, " : "custom protocol, ") << poison;
+      if (blocked) {
+        ASSERT_EQ(outcome["posted"].size(), 1u) << poison << ": " << outcome;
+        const auto message = nlohmann::json::parse(outcome["posted"][0].get<std::string>());
+        EXPECT_EQ(message["__TARMEL_INVOKE_KEY__"], KEY.text()) << poison;
+      } else {
+        ASSERT_EQ(outcome["fetches"].size(), 1u) << poison << ": " << outcome;
+        EXPECT_EQ(outcome["fetches"][0]["headers"]["tarmel-invoke-key"], KEY.text()) << poison;
+        EXPECT_EQ(outcome["fetches"][0]["headers"]["x-page"], "p") << poison;
+      }
+    }
+  }
+}
+
 TEST(InjectedScripts, ThePageCannotReplaceOrDeleteTheBridge) {
   auto kept = run(R"((function () {
     var bridge = __TARMEL_INTERNALS__, invoke = bridge.invoke;

@@ -166,5 +166,44 @@ TEST_F(ProtocolTest, WrongKeyGetsNoAnswerAndOneLineNamingNeitherKey) {
   EXPECT_EQ(err.find(wrong), std::string::npos);
 }
 
+// The key is checked before the body is read: a wrong key with a body that would fail to
+// parse, or that would need a content type nobody reads, still gets no answer at all.
+TEST_F(ProtocolTest, AWrongKeyIsRefusedBeforeTheBodyIsRead) {
+  struct Case {
+    std::string content_type;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"application/json", "{not json"},
+      {"application/json", std::string(100000, '[')},
+      {"text/html", "<p>"},
+  };
+  for (const Case& c : cases) {
+    Request r = post("plugin:window|title", c.body);
+    set_header(r, "Content-Type", c.content_type);
+    set_header(r, std::string(INVOKE_KEY_HEADER), TEST_KEY.substr(0, 19) + "X");
+    ::testing::internal::CaptureStderr();
+    const auto response = send(std::move(r), "main", false);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(response.has_value()) << c.content_type << " " << c.body.substr(0, 20);
+    EXPECT_NE(err.find("wrong invoke key"), std::string::npos) << err;
+  }
+  // With the right key the same bodies are read, and their failures answered.
+  Request good = post("plugin:window|title", "{not json");
+  const auto answered = send(std::move(good));
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->status, 500);
+}
+
+TEST_F(ProtocolTest, ABodyOverTheBoundIsRefusedWithItsSize) {
+  Request r = post("plugin:window|title", "");
+  r.body_too_large = true;
+  const auto response = send(std::move(r));
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->status, 413);
+  EXPECT_EQ(body_of(*response), "the request body is larger than " +
+                                    std::to_string(platform::MAX_PROTOCOL_BODY_BYTES) + " bytes");
+}
+
 }  // namespace
 }  // namespace tarmel::bridge

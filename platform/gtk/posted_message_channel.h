@@ -1,0 +1,20 @@
+// What the shell's web process extension and the window shell agree on: the user message by
+// which the extension hands a posted page message to the UI process, and where the extension
+// is installed. Plain C++ with GLib types only, so both sides include it.
+#pragma once
+
+namespace tarmel::platform::gtk {
+
+// Name of the user message that carries one posted page message.
+inline constexpr char POSTED_MESSAGE_NAME[] = "tarmel-posted-message";
+// Its parameters: the posting document's URL (empty when the document is no longer its frame's),
+// whether the frame is the top-level one, whether the document is still the one its frame shows,
+// and the posted text.
+inline constexpr char POSTED_MESSAGE_FORMAT[] = "(sbbs)";
+
+// File name of the extension inside its folder, which lies beside the program: installed in
+// "<prefix>/lib/<identifier>/" for "<prefix>/bin/<program>", in a build tree in "lib/<identifier>/"
+// of the build folder.
+inline constexpr char WEB_PROCESS_EXTENSION_FILE[] = "libtarmel-page-bridge.so";
+
+}  // namespace tarmel::platform::gtk

@@ -1,0 +1,126 @@
+// The shell's web process extension. It gives every frame's document the host message function
+// `window.ipc.postMessage` and hands each posted string to the UI process together with what the
+// engine says about the posting document at that moment: its URL, whether it is the top-level
+// document, and whether it is still the document its frame shows. The page cannot change these:
+// they come from the frame, not from anything the page's scripts can reach.
+#include <webkit2/webkit-web-extension.h>
+
+#include <string>
+
+#include "platform/gtk/posted_message_channel.h"
+
+namespace {
+
+using tarmel::platform::gtk::POSTED_MESSAGE_FORMAT;
+using tarmel::platform::gtk::POSTED_MESSAGE_NAME;
+
+// The frame whose document received one `window.ipc`; held weakly, as the frame may go first.
+struct MessageSource {
+  GWeakRef page;
+  GWeakRef frame;
+  WebKitScriptWorld* world;
+};
+
+MessageSource* new_source(WebKitWebPage* page, WebKitFrame* frame, WebKitScriptWorld* world) {
+  auto* source = new MessageSource;
+  g_weak_ref_init(&source->page, page);
+  g_weak_ref_init(&source->frame, frame);
+  source->world = world;
+  return source;
+}
+
+void free_source(gpointer data) {
+  auto* source = static_cast<MessageSource*>(data);
+  g_weak_ref_clear(&source->page);
+  g_weak_ref_clear(&source->frame);
+  delete source;
+}
+
+// The script context of the calling document when it is the one its frame shows now, else
+// null. A document that was replaced keeps its own script context, which is then no longer the
+// frame's.
+JSCContext* shown_calling_context(WebKitFrame* frame, WebKitScriptWorld* world) {
+  JSCContext* calling = jsc_context_get_current();
+  JSCContext* shown = webkit_frame_get_js_context_for_script_world(frame, world);
+  const bool same = calling != nullptr && calling == shown;
+  if (shown) g_object_unref(shown);
+  return same ? calling : nullptr;
+}
+
+// The URL of the document of `context` as the engine holds it now: `location.href`, which the
+// page can neither replace nor shadow. (The frame's own URI already names a page that is still
+// loading, so it cannot tell who called.)
+std::string document_url(JSCContext* context) {
+  std::string url;
+  JSCValue* location = jsc_context_get_value(context, "location");
+  if (jsc_value_is_object(location)) {
+    JSCValue* href = jsc_value_object_get_property(location, "href");
+    if (jsc_value_is_string(href)) {
+      char* text = jsc_value_to_string(href);
+      url = text;
+      g_free(text);
+    }
+    g_object_unref(href);
+  }
+  g_object_unref(location);
+  jsc_context_clear_exception(context);
+  return url;
+}
+
+void send_to_view(WebKitWebPage* page, WebKitFrame* frame, JSCContext* shown, const char* text) {
+  const std::string url = shown ? document_url(shown) : std::string();
+  GVariant* parameters = g_variant_new(POSTED_MESSAGE_FORMAT, url.c_str(),
+                                       webkit_frame_is_main_frame(frame), shown != nullptr, text);
+  webkit_web_page_send_message_to_view(
+      page, webkit_user_message_new(POSTED_MESSAGE_NAME, parameters), nullptr, nullptr, nullptr);
+}
+
+// `window.ipc.postMessage(s)`: anything but one string is ignored.
+void post_message(GPtrArray* arguments, gpointer data) {
+  auto* source = static_cast<MessageSource*>(data);
+  if (arguments->len < 1 || !jsc_value_is_string(JSC_VALUE(arguments->pdata[0]))) return;
+  auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(&source->page));
+  auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&source->frame));
+  if (page && frame) {
+    char* text = jsc_value_to_string(JSC_VALUE(arguments->pdata[0]));
+    // A message parameter must be UTF-8; a lone surrogate becomes a replacement character.
+    char* valid = g_utf8_make_valid(text, -1);
+    send_to_view(page, frame, shown_calling_context(frame, source->world), valid);
+    g_free(valid);
+    g_free(text);
+  }
+  if (frame) g_object_unref(frame);
+  if (page) g_object_unref(page);
+}
+
+// Defines `window.ipc` in a new document: a frozen object whose one member passes a string to
+// the shell. Neither can be replaced or deleted by the page, whose scripts run only later.
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                              gpointer) {
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  JSCValue* global = jsc_context_get_global_object(context);
+  if (!jsc_value_object_has_property(global, "ipc")) {
+    JSCValue* function =
+        jsc_value_new_function_variadic(context, "postMessage", G_CALLBACK(post_message),
+                                        new_source(page, frame, world), free_source, G_TYPE_NONE);
+    JSCValue* ipc = jsc_value_new_object(context, nullptr, nullptr);
+    jsc_value_object_define_property_data(ipc, "postMessage", JSC_VALUE_PROPERTY_ENUMERABLE,
+                                          function);
+    JSCValue* object = jsc_context_get_value(context, "Object");
+    g_object_unref(
+        jsc_value_object_invoke_method(object, "freeze", JSC_TYPE_VALUE, ipc, G_TYPE_NONE));
+    jsc_value_object_define_property_data(global, "ipc", JSCValuePropertyFlags(0), ipc);
+    g_object_unref(object);
+    g_object_unref(ipc);
+    g_object_unref(function);
+  }
+  g_object_unref(global);
+  g_object_unref(context);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension*) {
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(on_window_object_cleared), nullptr);
+}
