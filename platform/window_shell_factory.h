@@ -11,6 +11,11 @@
 
 namespace tarmel::platform {
 
+// What a back end writes to standard error, followed by the error text, when the set-up step
+// fails; the process then ends with SETUP_FAILURE_STATUS.
+inline constexpr char SETUP_FAILURE_PREFIX[] = "Failed to setup app: ";
+inline constexpr int SETUP_FAILURE_STATUS = 1;
+
 // Builds the application object: connects to the display and prepares the event loop.
 // Fails with the toolkit's description when that is impossible.
 Result<std::unique_ptr<Application>> build_application(ApplicationBuilder builder,

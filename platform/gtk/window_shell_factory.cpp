@@ -13,9 +13,6 @@
 namespace tarmel::platform {
 namespace {
 
-constexpr char SETUP_FAILURE_PREFIX[] = "Failed to setup app: ";
-constexpr int SETUP_FAILURE_STATUS = 1;
-
 class GtkApplicationObject : public Application {
  public:
   GtkApplicationObject(ApplicationBuilder builder, ApplicationSettings settings)

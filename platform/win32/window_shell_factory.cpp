@@ -12,9 +12,6 @@
 namespace tarmel::platform {
 namespace {
 
-constexpr char SETUP_FAILURE_PREFIX[] = "Failed to setup app: ";
-constexpr int SETUP_FAILURE_STATUS = 1;
-
 class Win32ApplicationObject : public Application {
  public:
   Win32ApplicationObject(ApplicationBuilder builder, ApplicationSettings settings)

@@ -6,7 +6,10 @@ to end, and the tray entry.
 Known Wine 8 differences, named where they matter:
 - Wine's notification area has no taskbar under a plain X window manager: its tray is its own
   window, "Wine System Tray", which holds the entry's icon.
-- Wine reports every monitor at 96 DPI under Xvfb, so only the 1.0 scale factor is exercised.
+- Wine reports every monitor at 96 DPI under Xvfb, so only the 1.0 scale factor is exercised
+  here (the scaling itself is a unit test of win32_platform_test).
+- Wine 8 makes the process per-monitor DPI aware from the manifest, but does not report the
+  window's context as per-monitor v2 (Windows does): the test pins Wine's answer.
 """
 
 import os
@@ -97,6 +100,8 @@ class Win32ShellTest(unittest.TestCase):
         # A smaller size is refused: the client area stays at the minimum.
         self.assertEqual(self.probe("shrink"), "1024 700")
         self.assertEqual(self.lines()[0], expected_line("navigate /erp/login"))
+        # Per-monitor aware from the manifest; "per_monitor_v2=0" is Wine 8's report.
+        self.assertEqual(self.probe("dpi"), "dpi=96 awareness=2 per_monitor_v2=0")
 
     def test_menu_bar_every_item_and_ctrl_p(self):
         if SCREENSHOTS:

@@ -4,7 +4,8 @@
 //   window_probe shrink <title>     asks the window to become 100 x 100; prints the client size
 //                                   the window then has (its minimum size holds)
 //   window_probe state <title>      "minimized=0|1 foreground=0|1 visible=0|1"
-//   window_probe dpi <title>        the window's DPI and whether it is per-monitor aware (v2)
+//   window_probe dpi <title>        the window's DPI, its awareness (0 unaware, 1 system, 2 per
+//                                   monitor) and whether its context is per-monitor v2
 //   window_probe placement <title>  the outer rectangle and the work area of its monitor
 // A window that is not there ends the run with status 2.
 #include <windows.h>
@@ -42,9 +43,10 @@ int wmain(int argc, wchar_t** argv) {
                 GetForegroundWindow() == window ? 1 : 0, IsWindowVisible(window) ? 1 : 0);
   } else if (request == L"dpi") {
     const DPI_AWARENESS_CONTEXT context = GetWindowDpiAwarenessContext(window);
-    std::printf(
-        "dpi=%u per_monitor_v2=%d\n", GetDpiForWindow(window),
-        AreDpiAwarenessContextsEqual(context, DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) ? 1 : 0);
+    const bool v2 =
+        AreDpiAwarenessContextsEqual(context, DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    std::printf("dpi=%u awareness=%d per_monitor_v2=%d\n", GetDpiForWindow(window),
+                static_cast<int>(GetAwarenessFromDpiAwarenessContext(context)), v2 ? 1 : 0);
   } else if (request == L"placement") {
     RECT outer{};
     GetWindowRect(window, &outer);
