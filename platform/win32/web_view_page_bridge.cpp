@@ -201,6 +201,12 @@ void guard_navigations(ICoreWebView2* web_view, std::shared_ptr<OwnNavigation> o
       &token);
 }
 
+// Document generations are numbered across all web views of the run, from 1.
+std::uint64_t next_document_generation() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
+
 void add_script(ICoreWebView2* web_view, const std::string& source) {
   std::wstring text = to_wide(top_level_only(source));
   web_view->AddScriptToExecuteOnDocumentCreated(
@@ -235,6 +241,21 @@ void attach_page_bridge(ICoreWebView2* web_view, ICoreWebView2Environment* envir
                         const WebViewHooks& hooks, const WebViewContext& context,
                         PostToLoop post_to_loop, std::shared_ptr<OwnNavigation> own_navigation) {
   guard_navigations(web_view, std::move(own_navigation));
+
+  // The web view's labels and the document generation it shows: a new one begins when a new
+  // top-level document starts loading (ContentLoading comes before any of its scripts run).
+  auto current = std::make_shared<WebViewContext>(context);
+  EventRegistrationToken loading{};
+  web_view->add_ContentLoading(
+      make_handler<ICoreWebView2ContentLoadingEventHandler>(
+          [&hooks, current](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+            current->document_generation = next_document_generation();
+            if (hooks.document_committed) hooks.document_committed(*current);
+            return S_OK;
+          })
+          .Get(),
+      &loading);
+
   if (hooks.posted_message) add_script(web_view, host_message_script());
   if (hooks.scripts) {
     for (const UserScript& script : hooks.scripts(context)) add_script(web_view, script.source);
@@ -247,7 +268,7 @@ void attach_page_bridge(ICoreWebView2* web_view, ICoreWebView2Environment* envir
     EventRegistrationToken token{};
     web_view->add_WebResourceRequested(
         make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
-            [&hooks, context, env, post_to_loop](ICoreWebView2*,
+            [&hooks, current, env, post_to_loop](ICoreWebView2*,
                                                  ICoreWebView2WebResourceRequestedEventArgs* args) {
               ComPtr<ICoreWebView2WebResourceRequest> request;
               if (FAILED(args->get_Request(&request)) || !request) return S_OK;
@@ -262,7 +283,7 @@ void attach_page_bridge(ICoreWebView2* web_view, ICoreWebView2Environment* envir
               Responder responder = [pending](ProtocolResponse response) {
                 pending->answer(std::move(response));
               };
-              (*hook)(context, std::move(plain), std::move(responder));
+              (*hook)(*current, std::move(plain), std::move(responder));
               return S_OK;
             })
             .Get(),
@@ -271,12 +292,13 @@ void attach_page_bridge(ICoreWebView2* web_view, ICoreWebView2Environment* envir
 
   // Only the top-level document's messages arrive here: messages of sub-frames are raised on
   // the frames' own objects, which the shell never listens to. A message is credited to the
-  // document that posted it; one whose document is no longer the one shown is refused.
+  // document that posted it (its source); it counts as the shown document's while the web view
+  // still shows a document of the same origin.
   if (hooks.posted_message) {
     EventRegistrationToken token{};
     web_view->add_WebMessageReceived(
         make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
-            [&hooks, context](ICoreWebView2* sender,
+            [&hooks, current](ICoreWebView2* sender,
                               ICoreWebView2WebMessageReceivedEventArgs* args) {
               LPWSTR message = nullptr;
               if (FAILED(args->TryGetWebMessageAsString(&message)) || !message) return S_OK;
@@ -285,14 +307,12 @@ void attach_page_bridge(ICoreWebView2* web_view, ICoreWebView2Environment* envir
               std::string document =
                   SUCCEEDED(args->get_Source(&source)) ? take_co_string(source) : std::string();
               LPWSTR shown = nullptr;
-              std::string current =
+              std::string shown_url =
                   SUCCEEDED(sender->get_Source(&shown)) ? take_co_string(shown) : std::string();
-              if (document.empty() || origin_of(document) != origin_of(current)) {
-                std::fputs("refused a posted message of a document that is no longer shown\n",
-                           stderr);
-                return S_OK;
-              }
-              hooks.posted_message(context, document, std::move(text));
+              const bool committed =
+                  !document.empty() && origin_of(document) == origin_of(shown_url);
+              hooks.posted_message(*current, PostingDocument{document, true, committed},
+                                   std::move(text));
               return S_OK;
             })
             .Get(),

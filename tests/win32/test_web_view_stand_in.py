@@ -164,7 +164,7 @@ class ShellAgainstStandIn(unittest.TestCase):
         end = self.raised_at('message_from_frame')
         self.assertEqual([r for r in self.records[start + 1:end] if r['event'] == 'execute_script'],
                          [])
-        self.assertIn('refused a posted message', self.stderr)
+        self.assertIn('refused a page call from a document that is no longer shown', self.stderr)
 
     def test_frame_messages_never_reach_the_bridge(self):
         # Frames' messages arrive only on frame objects, reached through ICoreWebView2_4 and up;

@@ -299,6 +299,15 @@ class MessageArgs final : public Com<UnimplementedICoreWebView2WebMessageReceive
   std::wstring source_, message_;
 };
 
+class ContentLoadingArgs final : public Com<UnimplementedICoreWebView2ContentLoadingEventArgs,
+                                            ICoreWebView2ContentLoadingEventArgs> {
+ public:
+  HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* error_page) override {
+    *error_page = FALSE;
+    return S_OK;
+  }
+};
+
 class NavigationArgs final : public Com<UnimplementedICoreWebView2NavigationStartingEventArgs,
                                         ICoreWebView2NavigationStartingEventArgs> {
  public:
@@ -410,7 +419,10 @@ class WebView final : public Com<UnimplementedICoreWebView2, ICoreWebView2> {
     // unless a handler cancels it.
     ComPtr<WebView> self(this);
     later(1, [self, target]() {
-      if (!self->raise_navigation(target, false)) self->source_ = target;
+      if (self->raise_navigation(target, false)) return;
+      self->source_ = target;
+      auto args = make<ContentLoadingArgs>();
+      for (auto& handler : self->content_loading_handlers_) handler->Invoke(self.Get(), args.Get());
     });
     if (number_ == 1 && !scenario_started_) {
       scenario_started_ = true;
@@ -475,6 +487,7 @@ class WebView final : public Com<UnimplementedICoreWebView2, ICoreWebView2> {
   std::vector<ComPtr<ICoreWebView2WebResourceRequestedEventHandler>> resource_handlers_;
   std::vector<ComPtr<ICoreWebView2WebMessageReceivedEventHandler>> message_handlers_;
   std::vector<ComPtr<ICoreWebView2NavigationStartingEventHandler>> navigation_handlers_;
+  std::vector<ComPtr<ICoreWebView2ContentLoadingEventHandler>> content_loading_handlers_;
   std::vector<ComPtr<ICoreWebView2NavigationStartingEventHandler>> frame_navigation_handlers_;
   bool scenario_started_ = false;
 };
