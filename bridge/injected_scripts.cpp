@@ -25,8 +25,13 @@ extern const std::string_view DEVTOOLS_KEY_SCRIPT;
 namespace {
 
 // Path separator and path-list delimiter of this platform.
+#ifdef _WIN32
+constexpr std::string_view PATH_SEPARATOR = "\\";
+constexpr std::string_view PATH_DELIMITER = ";";
+#else
 constexpr std::string_view PATH_SEPARATOR = "/";
 constexpr std::string_view PATH_DELIMITER = ":";
+#endif
 
 constexpr std::string_view TEMPLATE_PREFIX = "__TEMPLATE_";
 constexpr std::string_view TEMPLATE_SUFFIX = "__";
@@ -51,7 +56,8 @@ TemplateValues template_values(const InvokeKey& key, const platform::WebViewCont
       {"web_view_label", js_string_literal(web_view.web_view_label)},
       {"pattern", nlohmann::json{{"pattern", std::string(bridge_pattern)}}.dump()},
       {"pattern_property", js_string_literal(PATTERN_PROPERTY)},
-      {"protocol_host", js_string_literal(platform::PROTOCOL_HOST)},
+      {"protocol_url_prefix", js_string_literal(platform::PROTOCOL_URL_PREFIX)},
+      {"protocol_url_suffix", js_string_literal(platform::PROTOCOL_URL_SUFFIX)},
       {"listeners_function", js_string_literal(LISTENERS_FUNCTION)},
       {"listeners_object", js_string_literal(LISTENERS_OBJECT)},
       {"path_separator", js_string_literal(PATH_SEPARATOR)},

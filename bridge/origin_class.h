@@ -17,8 +17,7 @@ class LocalContent {
 
   // Local when (a) the URL's scheme and host are those of the asset protocol URL, (b) it lies
   // under the application's own URL, or (c) its scheme and host are those of one of the
-  // registered protocols' URLs. On this platform a protocol URL is "<name>://localhost/", so
-  // the protocol's name is the URL's scheme.
+  // registered protocols' URLs (platform/protocol_urls.h gives their form on each platform).
   bool contains(const url::Url& caller) const;
 
   CallerOrigin classify(const url::Url& caller) const {

@@ -23,6 +23,19 @@ PACKAGES=(
   wine wine64 python3-pefile msitools wixl icoutils
 )
 
+# The web view SDK of the Windows build (NuGet package, pinned in the project file), restored
+# into the user's NuGet cache, where cmake/WebView2Sdk.cmake finds it. The machines come with
+# the .NET SDK.
+if command -v dotnet >/dev/null 2>&1; then
+  repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  sdk_obj="$(mktemp -d)"
+  dotnet restore "$repo/tools/webview2-sdk/webview2-sdk.csproj" \
+    "-p:BaseIntermediateOutputPath=$sdk_obj/" --verbosity quiet
+  rm -rf "$sdk_obj"
+else
+  echo "setup-deps: no .NET SDK (dotnet); the Windows build cannot restore the web view SDK" >&2
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

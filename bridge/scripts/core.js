@@ -103,7 +103,8 @@
   }
 
   function convertFileSrc(filePath, protocol = 'asset') {
-    return `${protocol}://${__TEMPLATE_protocol_host__}/${encodeURIComponent(filePath)}`;
+    return __TEMPLATE_protocol_url_prefix__ + protocol + __TEMPLATE_protocol_url_suffix__ +
+      encodeURIComponent(filePath);
   }
 
   define(bridge, 'convertFileSrc', convertFileSrc);

@@ -43,6 +43,8 @@ class StandInWebView : public WebViewHost {
 
 }  // namespace
 
+Result<void> prepare_web_views() { return success(); }
+
 Result<std::unique_ptr<WebViewHost>> create_web_view_host(const WebViewSetup& setup) {
   HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, setup.parent,
                                nullptr, GetModuleHandleW(nullptr), nullptr);

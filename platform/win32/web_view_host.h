@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -37,9 +38,19 @@ struct WebViewSetup {
   const WebViewHooks* hooks = nullptr;
   WebViewContext context;
   std::wstring profile_folder;
+  // Runs a task on the loop thread; callable from any thread (answers of the page bridge come
+  // from worker threads).
+  std::function<void(std::function<void()>)> post_to_loop;
 };
 
-// Creates the web view of a new window. Exactly one implementation is linked into a build.
+// Exactly one implementation of the two functions below is linked into a build: the system's
+// web view (engine_web_view.cpp) or the tests' stand-in child window (stand_in_web_view.cpp).
+
+// Makes the web view's engine ready for the process; called once when the application object
+// is built, before any window exists. Its error ends the start-up.
+Result<void> prepare_web_views();
+
+// Creates the web view of a new window.
 Result<std::unique_ptr<WebViewHost>> create_web_view_host(const WebViewSetup& setup);
 
 }  // namespace tarmel::platform::win32

@@ -160,6 +160,7 @@ Result<void> Win32WindowShell::create_window(const WindowDescription& descriptio
   web_view.context.window_label = description.label;
   web_view.context.web_view_label = description.label;
   if (!description.private_browsing) web_view.profile_folder = profile_folder_;
+  web_view.post_to_loop = [this](std::function<void()> task) { post_to_loop(std::move(task)); };
   ShellWindowEvents events{[this](UINT command_id) { menu_command(command_id); },
                            [this, label = description.label] { window_destroyed(label); }};
   auto window = ShellWindow::create(description, std::move(web_view), std::move(events));

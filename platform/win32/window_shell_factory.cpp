@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/win32/web_view_host.h"
 #include "platform/win32/win32_window_shell.h"
 
 namespace tarmel::platform {
@@ -45,6 +46,7 @@ Result<std::unique_ptr<Application>> build_application(ApplicationBuilder builde
   auto application =
       std::make_unique<Win32ApplicationObject>(std::move(builder), std::move(settings));
   if (!application->ready()) return Error{"cannot create the event loop's window"};
+  if (auto engine = win32::prepare_web_views(); !engine) return engine.error();
   return std::unique_ptr<Application>(std::move(application));
 }
 

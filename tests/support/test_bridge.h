@@ -17,14 +17,22 @@
 #include "bridge/commands/builtin_groups.h"
 #include "bridge/page_interface.h"
 #include "context/permissions/resolved_permissions.h"
+#include "platform/protocol_urls.h"
 #include "support/percent_encoding.h"
 #include "tests/support/recording_window_shell.h"
 
 namespace tarmel::testing {
 
 inline constexpr std::string_view TEST_INVOKE_KEY = "0123456789abcdefABCD";
+// A protocol's origin in this platform's URL form: "tarmel://localhost" on Linux,
+// "http://tarmel.localhost" on Windows.
+inline std::string protocol_origin(std::string_view protocol) {
+  std::string base = platform::protocol_base_url(protocol);
+  base.pop_back();  // the trailing "/"
+  return base;
+}
 // The origin of content that the shell serves itself.
-inline constexpr std::string_view LOCAL_ORIGIN = "tarmel://localhost";
+inline const std::string LOCAL_ORIGIN = protocol_origin(platform::ASSET_PROTOCOL);
 
 // The recording shell with the event loop's task queue, which worker threads post to.
 class LoopShell : public RecordingWindowShell {
@@ -73,7 +81,7 @@ inline platform::ProtocolRequest ipc_post(std::string_view command, std::string_
                                           std::string_view error = "2") {
   platform::ProtocolRequest r;
   r.method = "POST";
-  r.url = "ipc://localhost/" + percent_encode(command, EncodeSet::Component);
+  r.url = platform::protocol_base_url(platform::IPC_PROTOCOL) + percent_encode(command, EncodeSet::Component);
   r.headers = {{"Content-Type", "application/json"},
                {std::string(bridge::CALLBACK_HEADER), std::string(callback)},
                {std::string(bridge::ERROR_HEADER), std::string(error)},

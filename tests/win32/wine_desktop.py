@@ -91,8 +91,9 @@ class WineDesktop:
             "LANG": "C.UTF-8",
             "WINEPREFIX": WINE_PREFIX,
             "WINEDEBUG": "-all",
-            # No installer prompts for Wine's .NET and HTML engines.
-            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+            # No installer prompts for Wine's .NET and HTML engines; no launchers written into
+            # the user's desktop menus for shortcuts that installers create.
+            "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
         }
 
     def x(self, *argv, check=True):
@@ -109,9 +110,13 @@ class WineDesktop:
                                 text=True, timeout=60)
         return result.returncode, result.stdout.strip()
 
-    def start(self, executable, stderr_path):
+    def start(self, executable, stderr_path, extra_env=None):
+        """Starts a program under Wine; `extra_env` adds variables for it (for example the
+        switches of a test's stand-in DLL)."""
+        env = self.env()
+        env.update(extra_env or {})
         with open(stderr_path, "w") as stderr:
-            return self._spawn(["wine", executable], env=self.env(),
+            return self._spawn(["wine", executable], env=env,
                                stdout=subprocess.DEVNULL, stderr=stderr)
 
     def screenshot(self, path):

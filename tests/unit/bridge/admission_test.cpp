@@ -33,7 +33,8 @@ TEST_F(AdmissionTest, AdmissionTable) {
   };
   const Case cases[] = {
       {"plugin:window|title", LOCAL_ORIGIN, "main", "ok \"Title of main\""},
-      {"plugin:window|title", "ipc://localhost", "main", "ok \"Title of main\""},
+      {"plugin:window|title", protocol_origin(platform::IPC_PROTOCOL), "main",
+       "ok \"Title of main\""},
       {"plugin:window|title", ERP, "main",
        "error \"Command plugin:window|title not allowed by ACL\""},
       {"plugin:window|title", LOCAL_ORIGIN, "imp-1",

@@ -1,0 +1,323 @@
+#include "platform/win32/web_view_page_bridge.h"
+
+#include <shlwapi.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/protocol_urls.h"
+#include "platform/win32/com_handler.h"
+#include "platform/win32/com_text.h"
+#include "platform/win32/wide_text.h"
+#include "support/url/url.h"
+
+namespace tarmel::platform::win32 {
+namespace {
+
+using ProtocolHook = std::function<void(const WebViewContext&, ProtocolRequest, Responder)>;
+
+Headers read_headers(ICoreWebView2WebResourceRequest* request) {
+  Headers out;
+  ComPtr<ICoreWebView2HttpRequestHeaders> headers;
+  if (FAILED(request->get_Headers(&headers)) || !headers) return out;
+  ComPtr<ICoreWebView2HttpHeadersCollectionIterator> iterator;
+  if (FAILED(headers->GetIterator(&iterator)) || !iterator) return out;
+  BOOL has_current = FALSE;
+  while (SUCCEEDED(iterator->get_HasCurrentHeader(&has_current)) && has_current) {
+    LPWSTR name = nullptr;
+    LPWSTR value = nullptr;
+    if (SUCCEEDED(iterator->GetCurrentHeader(&name, &value)))
+      out.emplace_back(take_co_string(name), take_co_string(value));
+    BOOL has_next = FALSE;
+    if (FAILED(iterator->MoveNext(&has_next)) || !has_next) break;
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> read_body(ICoreWebView2WebResourceRequest* request) {
+  std::vector<std::uint8_t> body;
+  ComPtr<IStream> content;
+  if (FAILED(request->get_Content(&content)) || !content) return body;
+  std::uint8_t buffer[16384];
+  while (true) {
+    ULONG read = 0;
+    HRESULT result = content->Read(buffer, sizeof buffer, &read);
+    if (FAILED(result) || read == 0) break;
+    body.insert(body.end(), buffer, buffer + read);
+    if (result == S_FALSE) break;
+  }
+  return body;
+}
+
+ProtocolRequest read_request(ICoreWebView2WebResourceRequest* request) {
+  ProtocolRequest out;
+  LPWSTR method = nullptr;
+  out.method = SUCCEEDED(request->get_Method(&method)) ? take_co_string(method) : "GET";
+  LPWSTR uri = nullptr;
+  if (SUCCEEDED(request->get_Uri(&uri))) out.url = take_co_string(uri);
+  out.headers = read_headers(request);
+  out.body = read_body(request);
+  return out;
+}
+
+const wchar_t* reason_phrase(int status) {
+  switch (status) {
+    case 200:
+      return L"OK";
+    case 404:
+      return L"Not Found";
+    case 405:
+      return L"Method Not Allowed";
+    case 500:
+      return L"Internal Server Error";
+    default:
+      return L"";
+  }
+}
+
+// "Name: value" lines joined by CRLF, as CreateWebResourceResponse takes them.
+std::wstring header_block(const Headers& headers) {
+  std::string block;
+  for (const auto& [name, value] : headers) {
+    if (!block.empty()) block += "\r\n";
+    block += name + ": " + value;
+  }
+  return to_wide(block);
+}
+
+// The answer to a call that the bridge drops unanswered (a wrong invoke key): a body the page's
+// transport cannot decode, so the page treats the request as failed, as on a refused load, and
+// no callback runs. Without a response the web view would send the request to the network.
+ProtocolResponse unanswered_response() {
+  ProtocolResponse response;
+  response.status = 500;
+  response.headers = {{"Content-Type", "application/json"}};
+  return response;
+}
+
+// One pending request: answered once, on the loop thread, whichever thread answers.
+class PendingRequest {
+ public:
+  PendingRequest(ComPtr<ICoreWebView2Environment> environment,
+                 ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args,
+                 ComPtr<ICoreWebView2Deferral> deferral, PostToLoop post)
+      : environment_(std::move(environment)),
+        args_(std::move(args)),
+        deferral_(std::move(deferral)),
+        post_(std::move(post)) {}
+  ~PendingRequest() {
+    if (!answered_.exchange(true)) post(unanswered_response());
+  }
+  void answer(ProtocolResponse response) {
+    if (answered_.exchange(true)) return;
+    post(std::move(response));
+  }
+
+ private:
+  void post(ProtocolResponse response) {
+    post_([environment = environment_, args = args_, deferral = deferral_,
+           response = std::move(response)]() {
+      finish(environment.Get(), args.Get(), response);
+      deferral->Complete();
+    });
+  }
+  static void finish(ICoreWebView2Environment* environment,
+                     ICoreWebView2WebResourceRequestedEventArgs* args,
+                     const ProtocolResponse& response) {
+    ComPtr<IStream> body;
+    body.Attach(SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
+    ComPtr<ICoreWebView2WebResourceResponse> reply;
+    std::wstring headers = header_block(response.headers);
+    if (SUCCEEDED(environment->CreateWebResourceResponse(
+            body.Get(), response.status, reason_phrase(response.status), headers.c_str(), &reply)))
+      args->put_Response(reply.Get());
+  }
+
+  ComPtr<ICoreWebView2Environment> environment_;
+  ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args_;
+  ComPtr<ICoreWebView2Deferral> deferral_;
+  PostToLoop post_;
+  std::atomic<bool> answered_{false};
+};
+
+// Which hook serves a request URL: the one whose protocol base URL it starts with.
+const ProtocolHook* hook_for(const WebViewHooks& hooks, const std::string& request_url) {
+  if (hooks.ipc_request && request_url.starts_with(protocol_base_url(IPC_PROTOCOL)))
+    return &hooks.ipc_request;
+  if (hooks.asset_request && request_url.starts_with(protocol_base_url(ASSET_PROTOCOL)))
+    return &hooks.asset_request;
+  return nullptr;
+}
+
+std::string origin_of(const std::string& address) {
+  auto parsed = url::parse(address);
+  return parsed ? parsed->origin() : std::string();
+}
+
+bool on_shell_host(const std::string& address) {
+  return address.starts_with(protocol_base_url(IPC_PROTOCOL)) ||
+         address.starts_with(protocol_base_url(ASSET_PROTOCOL));
+}
+
+std::string navigation_target(ICoreWebView2NavigationStartingEventArgs* args) {
+  LPWSTR uri = nullptr;
+  return SUCCEEDED(args->get_Uri(&uri)) ? take_co_string(uri) : std::string();
+}
+
+void refuse_navigation(ICoreWebView2NavigationStartingEventArgs* args) {
+  args->put_Cancel(TRUE);
+  std::fputs("refused a page's navigation to the shell's own address\n", stderr);
+}
+
+// Content of the shell's own hosts is local content with the shell's grants: only the shell
+// itself may load it into a web view, never a page or a frame.
+void guard_navigations(ICoreWebView2* web_view, std::shared_ptr<OwnNavigation> own_navigation) {
+  EventRegistrationToken token{};
+  web_view->add_NavigationStarting(
+      make_handler<ICoreWebView2NavigationStartingEventHandler>(
+          [own_navigation](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+            std::string target = navigation_target(args);
+            if (!on_shell_host(target)) return S_OK;
+            if (!own_navigation->url.empty() && own_navigation->url == target) {
+              own_navigation->url.clear();
+              return S_OK;
+            }
+            refuse_navigation(args);
+            return S_OK;
+          })
+          .Get(),
+      &token);
+  web_view->add_FrameNavigationStarting(
+      make_handler<ICoreWebView2NavigationStartingEventHandler>(
+          [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+            if (on_shell_host(navigation_target(args))) refuse_navigation(args);
+            return S_OK;
+          })
+          .Get(),
+      &token);
+}
+
+// Document generations are numbered across all web views of the run, from 1.
+std::uint64_t next_document_generation() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
+
+void add_script(ICoreWebView2* web_view, const std::string& source) {
+  std::wstring text = to_wide(top_level_only(source));
+  web_view->AddScriptToExecuteOnDocumentCreated(
+      text.c_str(),
+      make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>([](HRESULT,
+                                                                                        LPCWSTR) {
+        return S_OK;
+      }).Get());
+}
+
+void filter_requests(ICoreWebView2* web_view, std::string_view protocol) {
+  std::wstring filter = to_wide(protocol_base_url(protocol) + "*");
+  web_view->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+}
+
+}  // namespace
+
+std::string host_message_script() {
+  // The message function is taken when the document is created, so a page that replaces
+  // window.chrome.webview later cannot see what the shell's scripts post.
+  return "(function () { const webview = window.chrome && window.chrome.webview; "
+         "if (!webview) return; const post = webview.postMessage.bind(webview); "
+         "Object.defineProperty(window, 'ipc', {value: Object.freeze({postMessage: function (s) "
+         "{ post(s); }}), writable: false, configurable: false, enumerable: false}); })();";
+}
+
+std::string top_level_only(const std::string& script) {
+  return "if (window.top === window) {\n" + script + "\n}";
+}
+
+void attach_page_bridge(ICoreWebView2* web_view, ICoreWebView2Environment* environment,
+                        const WebViewHooks& hooks, const WebViewContext& context,
+                        PostToLoop post_to_loop, std::shared_ptr<OwnNavigation> own_navigation) {
+  guard_navigations(web_view, std::move(own_navigation));
+
+  // The web view's labels and the document generation it shows: a new one begins when a new
+  // top-level document starts loading (ContentLoading comes before any of its scripts run).
+  auto current = std::make_shared<WebViewContext>(context);
+  EventRegistrationToken loading{};
+  web_view->add_ContentLoading(
+      make_handler<ICoreWebView2ContentLoadingEventHandler>(
+          [&hooks, current](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+            current->document_generation = next_document_generation();
+            if (hooks.document_committed) hooks.document_committed(*current);
+            return S_OK;
+          })
+          .Get(),
+      &loading);
+
+  if (hooks.posted_message) add_script(web_view, host_message_script());
+  if (hooks.scripts) {
+    for (const UserScript& script : hooks.scripts(context)) add_script(web_view, script.source);
+  }
+
+  if (hooks.ipc_request) filter_requests(web_view, IPC_PROTOCOL);
+  if (hooks.asset_request) filter_requests(web_view, ASSET_PROTOCOL);
+  if (hooks.ipc_request || hooks.asset_request) {
+    ComPtr<ICoreWebView2Environment> env(environment);
+    EventRegistrationToken token{};
+    web_view->add_WebResourceRequested(
+        make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
+            [&hooks, current, env, post_to_loop](ICoreWebView2*,
+                                                 ICoreWebView2WebResourceRequestedEventArgs* args) {
+              ComPtr<ICoreWebView2WebResourceRequest> request;
+              if (FAILED(args->get_Request(&request)) || !request) return S_OK;
+              ProtocolRequest plain = read_request(request.Get());
+              const ProtocolHook* hook = hook_for(hooks, plain.url);
+              if (!hook) return S_OK;
+              ComPtr<ICoreWebView2Deferral> deferral;
+              if (FAILED(args->GetDeferral(&deferral)) || !deferral) return S_OK;
+              auto pending = std::make_shared<PendingRequest>(
+                  env, ComPtr<ICoreWebView2WebResourceRequestedEventArgs>(args), deferral,
+                  post_to_loop);
+              Responder responder = [pending](ProtocolResponse response) {
+                pending->answer(std::move(response));
+              };
+              (*hook)(*current, std::move(plain), std::move(responder));
+              return S_OK;
+            })
+            .Get(),
+        &token);
+  }
+
+  // Only the top-level document's messages arrive here: messages of sub-frames are raised on
+  // the frames' own objects, which the shell never listens to. A message is credited to the
+  // document that posted it (its source); it counts as the shown document's while the web view
+  // still shows a document of the same origin.
+  if (hooks.posted_message) {
+    EventRegistrationToken token{};
+    web_view->add_WebMessageReceived(
+        make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
+            [&hooks, current](ICoreWebView2* sender,
+                              ICoreWebView2WebMessageReceivedEventArgs* args) {
+              LPWSTR message = nullptr;
+              if (FAILED(args->TryGetWebMessageAsString(&message)) || !message) return S_OK;
+              std::string text = take_co_string(message);
+              LPWSTR source = nullptr;
+              std::string document =
+                  SUCCEEDED(args->get_Source(&source)) ? take_co_string(source) : std::string();
+              LPWSTR shown = nullptr;
+              std::string shown_url =
+                  SUCCEEDED(sender->get_Source(&shown)) ? take_co_string(shown) : std::string();
+              const bool committed =
+                  !document.empty() && origin_of(document) == origin_of(shown_url);
+              hooks.posted_message(*current, PostingDocument{document, true, committed},
+                                   std::move(text));
+              return S_OK;
+            })
+            .Get(),
+        &token);
+  }
+}
+
+}  // namespace tarmel::platform::win32

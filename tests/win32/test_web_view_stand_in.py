@@ -1,0 +1,215 @@
+"""The real shell (tarmel-erp.exe) under Wine against the tests' stand-in web view loader: what
+the shell asks of the web view, and how its page bridge answers calls and messages."""
+import json
+import os
+import shutil
+import tempfile
+import unittest
+
+from wine_desktop import WineDesktop
+
+BUILD = os.environ['TARMEL_WINDOWS_BUILD_DIR']
+SHELL = os.environ['TARMEL_WINDOWS_SHELL']
+STAND_IN = os.environ['TARMEL_STAND_IN_LOADER']
+ERP_ORIGIN = os.environ['TARMEL_ERP_ORIGIN']
+IDENTIFIER = os.environ['TARMEL_IDENTIFIER']
+USER_AGENT = ('Mozilla/5.0 (Tarmel Desktop) AppleWebKit/537.36 (KHTML, like Gecko) '
+              'TarmelDesktop/1.0')
+STARTUP_ERROR = 'Fehler beim Starten von Tarmel ERP: '
+
+
+def install_shell(folder, with_loader=True):
+    """tarmel-erp.exe in `folder`, with the stand-in beside it as WebView2Loader.dll."""
+    os.makedirs(folder, exist_ok=True)
+    shutil.copy(SHELL, os.path.join(folder, 'tarmel-erp.exe'))
+    if with_loader:
+        shutil.copy(STAND_IN, os.path.join(folder, 'WebView2Loader.dll'))
+    return os.path.join(folder, 'tarmel-erp.exe')
+
+
+def windows_name(host_path):
+    return 'Z:' + host_path.replace('/', '\\')
+
+
+def run_shell(folder, timeout, extra_env=None):
+    """Runs the shell in `folder` to its end on a desktop of its own; (status, stderr text)."""
+    desktop = WineDesktop()
+    try:
+        stderr_path = os.path.join(folder, 'stderr.txt')
+        process = desktop.start(os.path.join(folder, 'tarmel-erp.exe'), stderr_path, extra_env)
+        status = process.wait(timeout)
+        with open(stderr_path, encoding='utf-8', errors='replace') as stderr:
+            return status, stderr.read()
+    finally:
+        desktop.close()
+
+
+class ShellAgainstStandIn(unittest.TestCase):
+    """One run of the shell: the stand-in plays its scenario on the main web view, then closes
+    every window. All checks read the one record of that run."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
+        install_shell(cls.folder)
+        log = os.path.join(cls.folder, 'stand-in.jsonl')
+        cls.status, cls.stderr = run_shell(cls.folder, 240, {'STAND_IN_LOG': windows_name(log)})
+        with open(log, encoding='utf-8') as records:
+            cls.records = [json.loads(line) for line in records]
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def events(self, name, **fields):
+        return [r for r in self.records if r['event'] == name and
+                all(r.get(k) == v for k, v in fields.items())]
+
+    def raised_at(self, what):
+        return self.records.index(self.events('raise', what=what)[0])
+
+    def after(self, index, name):
+        return [r for r in self.records[index + 1:] if r['event'] == name]
+
+    def test_exits_0_once_every_window_is_closed(self):
+        self.assertEqual(self.status, 0, self.stderr)
+        self.assertTrue(self.events('closing_windows'))
+
+    def test_one_environment_on_the_persistent_profile_in_local_app_data(self):
+        environments = self.events('environment')
+        self.assertEqual(len(environments), 1)
+        folder = environments[0]['user_data_folder']
+        self.assertTrue(folder.lower().endswith('\\appdata\\local\\' + IDENTIFIER), folder)
+        self.assertIsNone(environments[0]['browser_folder'])
+        # The runtime must be at least as new as the SDK the shell was built with.
+        self.assertRegex(environments[0]['target_version'], r'^\d+\.0\.\d+\.\d+$')
+
+    def test_private_browsing_only_for_the_impersonation_window(self):
+        controllers = self.events('controller_requested')
+        self.assertEqual([(c['view'], c['with_options'], c['in_private']) for c in controllers],
+                         [(1, True, False), (2, True, True)])
+        self.assertTrue(all(c['parent_is_window'] for c in controllers))
+
+    def test_main_web_view_opens_the_login_page_with_the_desktop_user_agent(self):
+        self.assertEqual(self.events('navigate', view=1)[0]['uri'], ERP_ORIGIN + '/erp/login')
+        self.assertEqual(self.events('navigate', view=2)[0]['uri'], 'https://example.org/zweit')
+        for view in (1, 2):
+            self.assertEqual([r['value'] for r in self.events('user_agent', view=view)],
+                             [USER_AGENT])
+
+    def test_web_view_fills_the_client_area_of_1440_by_900(self):
+        # The last fit: after the menu bar has been added, the window keeps its client area.
+        bounds = self.events('bounds', view=1)
+        self.assertTrue(bounds)
+        self.assertEqual((bounds[-1]['width'], bounds[-1]['height']), (1440, 900))
+
+    def test_scripts_in_order_host_message_function_first_top_level_only(self):
+        for view, label in ((1, 'main'), (2, 'zweit')):
+            scripts = [r['source'] for r in self.events('script', view=view)]
+            self.assertEqual(len(scripts), 10, 'host message function + 9 bridge scripts')
+            for source in scripts:
+                self.assertTrue(source.startswith('if (window.top === window) {'), source[:60])
+                self.assertNotIn('__TEMPLATE_', source)
+            self.assertIn('window.chrome && window.chrome.webview', scripts[0])
+            self.assertIn("Object.defineProperty(window, 'ipc'", scripts[0])
+            # Shell flag and bridge object, transport, metadata, core, then the group scripts.
+            self.assertIn('isTarmel', scripts[1])
+            self.assertIn('const invokeKey = "', scripts[2])
+            self.assertIn('"label":"%s"' % label, scripts[3].replace(' ', '').replace(
+                "label:", '"label":'))
+            self.assertIn('"http://"', scripts[4])
+            self.assertIn('".localhost/"', scripts[4])
+            self.assertIn('"\\\\"', scripts[6], 'path separator is one backslash')
+            self.assertIn('";"', scripts[6])
+
+    def test_one_invoke_key_for_every_web_view(self):
+        keys = set()
+        for record in self.events('script'):
+            marker = 'const invokeKey = "'
+            if marker in record['source']:
+                start = record['source'].index(marker) + len(marker)
+                keys.add(record['source'][start:start + 20])
+        self.assertEqual(len(keys), 1)
+
+    def test_resource_filters_for_the_ipc_and_asset_hosts(self):
+        for view in (1, 2):
+            self.assertEqual(
+                sorted((r['uri'], r['context']) for r in self.events('resource_filter', view=view)),
+                [('http://ipc.localhost/*', 0), ('http://tarmel.localhost/*', 0)])
+
+    def test_ipc_request_is_answered_with_status_headers_and_body(self):
+        start = self.raised_at('ipc_request')
+        responses = self.after(start, 'resource_response')
+        self.assertTrue(responses)
+        response = responses[0]['response']
+        self.assertEqual(response['status'], 200)
+        self.assertEqual(response['body'], 'null')
+        headers = dict(line.split(': ', 1) for line in response['headers'].split('\r\n'))
+        self.assertEqual(headers.get('Tarmel-Response'), 'ok')
+        self.assertEqual(headers.get('Content-Type'), 'application/json')
+        self.assertEqual(headers.get('access-control-allow-origin'), '*')
+
+    def test_message_of_the_shown_erp_document_is_answered_by_a_script(self):
+        start = self.raised_at('message_from_shown_document')
+        end = self.raised_at('message_from_foreign_document')
+        answers = [r for r in self.records[start + 1:end]
+                   if r['event'] == 'execute_script' and r['view'] == 1]
+        self.assertEqual(len(answers), 1, answers)
+        self.assertIn('runCallback', answers[0]['source'])
+        self.assertIn('22', answers[0]['source'])
+        self.assertIn('not allowed by ACL', answers[0]['source'])
+
+    def test_message_of_a_foreign_document_is_not_answered(self):
+        start = self.raised_at('message_from_foreign_document')
+        end = self.raised_at('message_from_frame')
+        self.assertEqual([r for r in self.records[start + 1:end] if r['event'] == 'execute_script'],
+                         [])
+        self.assertIn('refused a page call from a document that is no longer shown', self.stderr)
+
+    def test_frame_messages_never_reach_the_bridge(self):
+        # Frames' messages arrive only on frame objects, reached through ICoreWebView2_4 and up;
+        # the shell never asks for those interfaces, so it never listens to a frame.
+        self.assertEqual(self.events('web_view_interface_asked'), [])
+        start = self.raised_at('message_from_frame')
+        self.assertEqual(self.after(start, 'execute_script'), [])
+
+    def test_pages_and_frames_cannot_navigate_to_the_shells_own_hosts(self):
+        start = self.raised_at('page_navigations')
+        seen = [(r['uri'], r['frame'], r['cancelled'])
+                for r in self.after(start, 'navigation_starting')]
+        self.assertEqual(seen, [
+            ('http://tarmel.localhost/', False, True),
+            ('http://ipc.localhost/open_impersonation_window', False, True),
+            ('http://tarmel.localhost/index.html', True, True),
+            ('https://example.org/elsewhere', False, False),
+        ])
+        # The shell's own navigations pass.
+        own = self.events('navigation_starting', view=1, uri=ERP_ORIGIN + '/erp/login')
+        self.assertEqual([r['cancelled'] for r in own], [False])
+
+
+class MissingRuntime(unittest.TestCase):
+    """No runtime installed, or no loader beside the executable: the start-up error path."""
+
+    def run_shell(self, with_loader, mode):
+        folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
+        self.addCleanup(shutil.rmtree, folder, True)
+        install_shell(folder, with_loader=with_loader)
+        return run_shell(folder, 120, {'STAND_IN_MODE': mode} if mode else None)
+
+    def test_fatal_start_up_path_with_a_reason_a_person_can_act_on(self):
+        cases = [
+            ('runtime missing', True, 'no-runtime', 'WebView2 Runtime'),
+            ('loader missing', False, None, 'WebView2Loader.dll fehlt'),
+        ]
+        for name, with_loader, mode, reason in cases:
+            with self.subTest(name):
+                status, stderr = self.run_shell(with_loader, mode)
+                self.assertEqual(status, 1, stderr)
+                lines = [line for line in stderr.splitlines() if line.startswith(STARTUP_ERROR)]
+                self.assertEqual(len(lines), 1, stderr)
+                self.assertIn(reason, lines[0])
+
+
+if __name__ == '__main__':
+    unittest.main()
