@@ -16,6 +16,7 @@
 namespace tarmel::bridge {
 
 using testing::LoopShell;
+using testing::protocol_origin;
 
 inline const std::string TEST_KEY(testing::TEST_INVOKE_KEY);
 inline const std::string LOCAL_ORIGIN(testing::LOCAL_ORIGIN);
