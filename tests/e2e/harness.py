@@ -3,6 +3,7 @@ manager, a private session bus and the development ERP server, each started per 
 
 import json
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -36,6 +37,19 @@ function report(facts) {
                             body: JSON.stringify(facts)});
 }
 """
+
+
+# A line GLib's default log handler writes for a message of level warning or critical (or the
+# fatal error): "(prog:PID): Gtk-WARNING **: ...", "GLib-GObject-CRITICAL **: ...",
+# "** (prog:PID): WARNING **: ..." for a message without a domain. Each one is a fault.
+TOOLKIT_WARNING = re.compile(r"(?:^|[\s:])(?:[\w.+-]+-)?(?:WARNING|CRITICAL|ERROR) \*\*")
+
+
+def toolkit_warnings(text, allowed=()):
+    """The lines of `text` that are GLib warnings or criticals, less those that contain one of
+    the `allowed` strings."""
+    return [line for line in text.splitlines()
+            if TOOLKIT_WARNING.search(line) and not any(a in line for a in allowed)]
 
 
 # The engine's first start in a fresh profile can take long on a loaded two-core machine; a
@@ -231,6 +245,8 @@ class Shell:
         self.desktop = desktop
         self.output_path = os.path.join(desktop.dir, f"shell-{time.monotonic_ns()}.out")
         self.output = open(self.output_path, "w")
+        # Warning lines a test provokes on purpose; see allow_warning().
+        self.allowed_warnings = []
         self.process = subprocess.Popen([executable], env=desktop.env(), stdout=self.output,
                                         stderr=subprocess.STDOUT)
 
@@ -248,16 +264,27 @@ class Shell:
     def wait(self, timeout=20):
         return self.process.wait(timeout)
 
-    def stderr_text(self):
-        self.output.flush()
-        with open(self.output_path, encoding="utf-8", errors="replace") as output:
-            return output.read()
+    def allow_warning(self, text):
+        """A test that provokes a GLib warning on purpose names (part of) its line here; any
+        other warning or critical still fails the test."""
+        self.allowed_warnings.append(text)
 
     def stop(self):
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-        self.output.close()
+        if not self.output.closed:
+            self.output.close()
+
+    def warnings(self):
+        """The GLib warnings and criticals this run printed that no test allowed."""
+        return toolkit_warnings(self.stderr_text(), self.allowed_warnings)
+
+    def stderr_text(self):
+        if not self.output.closed:
+            self.output.flush()
+        with open(self.output_path, encoding="utf-8", errors="replace") as output:
+            return output.read()
 
 
 class ShellTestCase(unittest.TestCase):
@@ -269,8 +296,15 @@ class ShellTestCase(unittest.TestCase):
 
     def start_shell(self, executable=SHELL):
         shell = Shell(self.desktop, executable)
-        self.addCleanup(shell.stop)
+        self.addCleanup(self.stop_and_check_shell, shell)
         return shell
+
+    def stop_and_check_shell(self, shell):
+        """Stops the shell; a GLib warning or critical it printed fails the test."""
+        shell.stop()
+        found = shell.warnings()
+        if found:
+            self.fail("the shell printed GLib warnings or criticals:\n" + "\n".join(found))
 
     def start_on_login_page(self):
         shell = self.start_shell()
