@@ -1,11 +1,11 @@
 """Runs the real shell as a person would meet it: on its own X server with a small window
 manager, a private session bus and the development ERP server, each started per test."""
 
+import functools
 import json
 import os
 import re
 import shutil
-import socket
 import subprocess
 import tempfile
 import time
@@ -23,6 +23,34 @@ TLS_KEY = os.environ.get("TARMEL_TEST_TLS_KEY")
 TLS_PORT = os.environ.get("TARMEL_TEST_TLS_PORT")
 # The development server over https, when the test build's certificate is there.
 TLS_ORIGIN = f"https://localhost:{TLS_PORT}" if TLS_PORT else None
+
+# Set by ctest: there a test that cannot run is a failure that says why, not a skip that
+# passes quietly.
+UNDER_CTEST = os.environ.get("TARMEL_E2E_UNDER_CTEST") == "1"
+
+
+def needs(condition, reason):
+    """Decorates a test or test class that runs only where `condition` holds. Run by hand it is
+    skipped otherwise; under ctest it fails with `reason`."""
+    if condition:
+        return lambda test: test
+    if not UNDER_CTEST:
+        return unittest.skip(reason)
+
+    def failing(test):
+        message = f"this test cannot run here: {reason}"
+        if isinstance(test, type):
+            def set_up(self):
+                self.fail(message)
+            test.setUp = set_up
+            return test
+
+        @functools.wraps(test)
+        def fail(self, *args, **kwargs):
+            self.fail(message)
+        return fail
+    return failing
+
 
 USER_AGENT = ("Mozilla/5.0 (Tarmel Desktop) AppleWebKit/537.36 (KHTML, like Gecko) "
               "TarmelDesktop/1.0")
@@ -127,15 +155,21 @@ class Desktop:
         if TLS_PORT:
             argv += ["--tls-port", TLS_PORT, "--tls-cert", TLS_CERT, "--tls-key", TLS_KEY]
         server = self._spawn(argv)
-        wait_until(lambda: os.path.exists(self.request_log) and self._port_open(port), 10,
-                   "the development ERP server")
-        if TLS_PORT:
-            wait_until(lambda: self._port_open(int(TLS_PORT)), 10, "the https side")
-        # Another program on the port (a second test run on this machine) would answer the
-        # shell instead of this server, and the test would see none of its requests.
-        time.sleep(0.2)
-        if server.poll() is not None:
-            raise AssertionError(f"the development ERP server could not listen on port {port}")
+        server_output = os.path.join(self.dir, os.path.basename(DEV_SERVER) + ".out")
+
+        # The server prints its "listening" line once it has bound every port. Waiting for
+        # the port to answer instead would let another program on it (a second test run on
+        # this machine) answer the shell, and the test would see none of its requests.
+        def listening():
+            with open(server_output, errors="replace") as output:
+                text = output.read()
+            if "listening on http://localhost:" in text:
+                return True
+            if server.poll() is not None:
+                raise AssertionError(f"the development ERP server could not listen on port "
+                                     f"{port} (is it taken?); it wrote:\n{text}")
+            return False
+        wait_until(listening, 10, "the development ERP server's listening line")
 
     def _start_window_manager(self):
         """Starts openbox and waits until it manages the screen. One that ends, or does not
@@ -156,11 +190,6 @@ class Desktop:
             stop_process(window_manager)
         with open(os.path.join(self.dir, "openbox.out"), errors="replace") as output:
             raise AssertionError("the window manager did not start; it wrote:\n" + output.read())
-
-    @staticmethod
-    def _port_open(port):
-        with socket.socket() as s:
-            return s.connect_ex(("127.0.0.1", port)) == 0
 
     def _spawn(self, argv, **kwargs):
         if "stdout" not in kwargs:
@@ -258,7 +287,12 @@ class Shell:
             return found[-1] if found else None
         return wait_until(find, timeout, "the main window")
 
-    def keys(self, *keys):
+    def keys(self, *keys, window=None):
+        """Types `keys` into `window` (the main window unless given). Keys go to whatever has
+        the focus, so they are sent only once that window is the active one."""
+        target = window or self.window()
+        wait_until(lambda: self.desktop.x("xdotool", "getactivewindow", check=False) == target,
+                   10, f"window {target} to be active before typing {keys}")
         self.desktop.x("xdotool", "key", "--delay", "60", *keys)
 
     def wait(self, timeout=20):

@@ -7,7 +7,7 @@ shell's own asset protocol."""
 import json
 import unittest
 
-from harness import ERP_ORIGIN, TEST_GRANTS_SHELL, TLS_ORIGIN, ShellTestCase
+from harness import ERP_ORIGIN, TEST_GRANTS_SHELL, TLS_ORIGIN, ShellTestCase, needs
 from test_page_bridge import FALLBACK_WARNING, NOT_ALLOWED, WATCH_TRANSPORT
 
 ORIGINS = f"""
@@ -174,7 +174,8 @@ EVENT_NAME_ERROR = ("invalid args `event` for command `listen`: Event name must 
                     "alphanumeric characters, `-`, `/`, `:` and `_`.")
 
 
-@unittest.skipUnless(TEST_GRANTS_SHELL and TLS_ORIGIN, "needs the test build")
+@needs(TEST_GRANTS_SHELL and TLS_ORIGIN,
+       "TARMEL_TEST_GRANTS_SHELL or TARMEL_TEST_TLS_PORT (the test build, its https side) is not set")
 class PageBridgeTransportsTest(ShellTestCase):
     def start(self, page_script):
         self.desktop.set_page_script(page_script)
