@@ -19,10 +19,6 @@ platform::WindowDescription shell_window(std::string label, std::string url, std
 }
 
 Result<void> create_main_window(platform::WindowShell& shell) {
-#ifdef TARMEL_TEST_REFUSE_MAIN_WINDOW
-  // Only in the test build that proves a failing set-up ends the process without a window.
-  return Error{"the main window is refused in this test build"};
-#endif
   auto start = erp_address(LOGIN_PATH);
   if (!start) return start.error();
   platform::WindowDescription window =

@@ -80,6 +80,10 @@ def toolkit_warnings(text, allowed=()):
             if TOOLKIT_WARNING.search(line) and not any(a in line for a in allowed)]
 
 
+# How long nothing more may arrive before a count of events counts as exact.
+QUIET_PERIOD = 1.5
+
+
 # The engine's first start in a fresh profile can take long on a loaded two-core machine; a
 # wait that guards start-up gets this long before it counts as a failure.
 START_TIMEOUT = 90
@@ -227,6 +231,22 @@ class Desktop:
             raise AssertionError(f"{argv} failed: {result.stderr}")
         return result.stdout.strip()
 
+    def spy(self, prop, window=None):
+        """Records every value that X property `prop` of `window` (the root window unless
+        given) takes from now on, as `xprop -spy` prints them; returns a function that reads
+        the record so far. A check over the record sees a change however briefly it held."""
+        record = os.path.join(self.dir, f"spy-{time.monotonic_ns()}.txt")
+        where = ["-id", window] if window else ["-root"]
+        with open(record, "w") as output:
+            self._spawn(["xprop", "-spy", *where, prop], env=self.env(), stdout=output)
+
+        def read():
+            with open(record, errors="replace") as text:
+                return text.read()
+        # xprop prints the value it finds first: from then on it reports every change.
+        wait_until(read, 10, f"xprop to watch {prop}")
+        return read
+
     def requests(self):
         if not os.path.exists(self.request_log):
             return []
@@ -250,6 +270,17 @@ class Desktop:
                      if all(p.get(k) == v for k, v in facts.items())]
             return found if len(found) >= count else None
         return wait_until(matching, timeout, f"probe {event} {facts}")[count - 1]
+
+    def wait_for_exactly(self, event, count, timeout=20, **facts):
+        """Waits for `count` matching probes, then for a quiet period: a count is exact, so a
+        late extra one fails as a missing one does. Returns the probes."""
+        self.wait_for_probe(event, count, timeout, **facts)
+        time.sleep(QUIET_PERIOD)
+        found = [p for p in self.probes(event) if all(p.get(k) == v for k, v in facts.items())]
+        if len(found) != count:
+            raise AssertionError(f"expected exactly {count} probes {event} {facts}, "
+                                 f"got {len(found)}: {found}")
+        return found
 
     def set_page_script(self, text):
         """Every page served from now on runs `text` (after the probe script, which defines
