@@ -6,19 +6,24 @@
 
 namespace tarmel::bridge {
 
+// Page functions, embedded at build time (cmake/EmbedScripts.cmake).
+extern const std::string_view CHANNEL_FETCH_SCRIPT;
+
 namespace {
 
 constexpr std::string_view LINE_SEPARATOR = "\xE2\x80\xA8";
 constexpr std::string_view PARAGRAPH_SEPARATOR = "\xE2\x80\xA9";
 
-std::string bridge_object() {
+std::string bridge_object() { return window_property(BRIDGE_OBJECT); }
+
+}  // namespace
+
+std::string window_property(std::string_view name) {
   std::string out = "window['";
-  out += BRIDGE_OBJECT;
+  out += name;
   out += "']";
   return out;
 }
-
-}  // namespace
 
 std::string escape_line_separators(std::string_view json_text) {
   if (json_text.find("\xE2\x80") == std::string_view::npos) return std::string(json_text);
@@ -91,19 +96,18 @@ std::string console_error_script(std::string_view message) {
 }
 
 std::string channel_fetch_script(std::uint32_t channel_id, std::uint32_t callback_id) {
-  const std::string bridge = bridge_object();
-  std::string out = bridge;
-  out += ".invoke(";
-  out += js_string_literal(CHANNEL_FETCH_COMMAND);
-  out += ", null, {headers: {";
-  out += js_string_literal(CHANNEL_ID_HEADER);
-  out += ": '";
-  out += std::to_string(channel_id);
-  out += "'}}).then((response) => ";
-  out += bridge;
-  out += ".runCallback(";
-  out += std::to_string(callback_id);
-  out += ", response)).catch(console.error)";
+  return page_function_call(CHANNEL_FETCH_SCRIPT,
+                            {BRIDGE_OBJECT, CHANNEL_FETCH_COMMAND, CHANNEL_ID_HEADER,
+                             std::to_string(channel_id), callback_id});
+}
+
+std::string page_function_call(std::string_view function_source, const nlohmann::json& arguments) {
+  const std::string list = escape_line_separators(
+      arguments.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  std::string out(function_source);
+  out += "(";
+  out += std::string_view(list).substr(1, list.size() - 2);  // the array's items
+  out += ")";
   return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,5 +41,13 @@ std::string escape_line_separators(std::string_view json_text);
 
 // A JSON string literal for `text`, safe to place into a script.
 std::string js_string_literal(std::string_view text);
+
+// A call of the page function `function_source` (a parenthesised function expression of
+// bridge/scripts/) with `arguments`, a JSON array whose items become its arguments.
+std::string page_function_call(std::string_view function_source, const nlohmann::json& arguments);
+
+// "window['<name>']": the global property `name`, one of the page interface's constant names
+// (never page data).
+std::string window_property(std::string_view name);
 
 }  // namespace tarmel::bridge

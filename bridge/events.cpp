@@ -6,9 +6,12 @@
 #include "bridge/answer_scripts.h"
 #include "bridge/invoke_answer.h"
 #include "bridge/page_interface.h"
-#include "support/unicode_class.h"
+#include "support/label_rule.h"
 
 namespace tarmel::bridge {
+
+// Page functions, embedded at build time (cmake/EmbedScripts.cmake).
+extern const std::string_view LISTEN_SCRIPT;
 
 namespace {
 
@@ -25,10 +28,6 @@ constexpr std::array<std::pair<Kind, std::string_view>, 6> KIND_NAMES = {{
 
 bool has_label(Kind kind) { return kind != Kind::Any && kind != Kind::App; }
 
-bool is_event_name_char(char32_t c) {
-  return c == U'-' || c == U'/' || c == U':' || c == U'_' || is_alphanumeric(c);
-}
-
 // Which listener kinds a labelled emit reaches.
 bool covers(Kind emitted, Kind listener) {
   switch (emitted) {
@@ -44,18 +43,9 @@ bool covers(Kind emitted, Kind listener) {
   }
 }
 
-std::string window_property(std::string_view name) {
-  std::string out = "window['";
-  out += name;
-  out += "']";
-  return out;
-}
-
 }  // namespace
 
-bool is_valid_event_name(std::string_view name) {
-  return all_code_points(name, is_event_name_char);
-}
+bool is_valid_event_name(std::string_view name) { return is_valid_label(name); }
 
 Result<EventTarget> EventTarget::from_json(const nlohmann::json& value) {
   if (!value.is_object())
@@ -95,23 +85,8 @@ bool event_target_matches(const EventTarget& emitted, const EventTarget& listene
 
 std::string listen_script(std::string_view event, std::uint32_t listener_id,
                           const EventTarget& target, std::uint32_t handler_id) {
-  const std::string listeners = window_property(LISTENERS_OBJECT);
-  const std::string name = js_string_literal(event);
-  std::string out = "(function () {\n";
-  out += "  if (" + listeners + " === undefined) {\n";
-  out += "    Object.defineProperty(window, '" + std::string(LISTENERS_OBJECT) +
-         "', { value: Object.create(null) });\n";
-  out += "  }\n";
-  out += "  if (" + listeners + "[" + name + "] === undefined) {\n";
-  out += "    Object.defineProperty(" + listeners + ", " + name +
-         ", { value: Object.create(null) });\n";
-  out += "  }\n";
-  out += "  Object.defineProperty(" + listeners + "[" + name + "], " + std::to_string(listener_id) +
-         ", { value: { target: " +
-         escape_line_separators(InvokeAnswer::to_json_text(target.to_json())) +
-         ", handlerId: " + std::to_string(handler_id) + " }, configurable: true });\n";
-  out += "})()";
-  return out;
+  return page_function_call(LISTEN_SCRIPT, {LISTENERS_OBJECT, std::string(event), listener_id,
+                                            target.to_json(), handler_id});
 }
 
 std::string delivery_script(std::string_view event, std::string_view payload_json,
@@ -122,9 +97,9 @@ std::string delivery_script(std::string_view event, std::string_view payload_jso
     id_list += std::to_string(ids[i]);
   }
   id_list += "]";
-  std::string out = "(function () { const fn = window['";
-  out += LISTENERS_FUNCTION;
-  out += "']; fn && fn({event: '";
+  std::string out = "(function () { const fn = ";
+  out += window_property(LISTENERS_FUNCTION);
+  out += "; fn && fn({event: '";
   out += event;
   out += "', payload: ";
   out += escape_line_separators(payload_json);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/answer_scripts.h"
 #include "bridge/page_interface.h"
 #include "platform/protocol_urls.h"
 
@@ -32,35 +33,31 @@ constexpr std::string_view TEMPLATE_SUFFIX = "__";
 
 using TemplateValues = std::map<std::string, std::string, std::less<>>;
 
-std::string literal(std::string_view text) {
-  return nlohmann::json(std::string(text))
-      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 // Every value is placed into the scripts as a JSON literal, so no label or name can change
 // what a script does.
-TemplateValues template_values(const InvokeKey& key, const platform::WebViewContext& web_view) {
+TemplateValues template_values(const InvokeKey& key, const platform::WebViewContext& web_view,
+                               std::string_view bridge_pattern) {
   return {
-      {"shell_flag", literal(SHELL_FLAG)},
-      {"bridge_object", literal(BRIDGE_OBJECT)},
-      {"invoke_key", literal(key.text())},
-      {"serialize_hook", literal(SERIALIZE_HOOK)},
-      {"callback_header", literal(CALLBACK_HEADER)},
-      {"error_header", literal(ERROR_HEADER)},
-      {"invoke_key_header", literal(INVOKE_KEY_HEADER)},
-      {"response_header", literal(RESPONSE_HEADER)},
-      {"invoke_key_field", literal(INVOKE_KEY_FIELD)},
-      {"window_label", literal(web_view.window_label)},
-      {"web_view_label", literal(web_view.web_view_label)},
-      {"pattern", R"({"pattern":"brownfield"})"},
-      {"pattern_property", literal(PATTERN_PROPERTY)},
-      {"protocol_host", literal(platform::PROTOCOL_HOST)},
-      {"listeners_function", literal(LISTENERS_FUNCTION)},
-      {"listeners_object", literal(LISTENERS_OBJECT)},
-      {"path_separator", literal(PATH_SEPARATOR)},
-      {"path_delimiter", literal(PATH_DELIMITER)},
-      {"event_support_object", literal(EVENT_SUPPORT_OBJECT)},
-      {"drag_region_attribute", literal(DRAG_REGION_ATTRIBUTE)},
+      {"shell_flag", js_string_literal(SHELL_FLAG)},
+      {"bridge_object", js_string_literal(BRIDGE_OBJECT)},
+      {"invoke_key", js_string_literal(key.text())},
+      {"serialize_hook", js_string_literal(SERIALIZE_HOOK)},
+      {"callback_header", js_string_literal(CALLBACK_HEADER)},
+      {"error_header", js_string_literal(ERROR_HEADER)},
+      {"invoke_key_header", js_string_literal(INVOKE_KEY_HEADER)},
+      {"response_header", js_string_literal(RESPONSE_HEADER)},
+      {"invoke_key_field", js_string_literal(INVOKE_KEY_FIELD)},
+      {"window_label", js_string_literal(web_view.window_label)},
+      {"web_view_label", js_string_literal(web_view.web_view_label)},
+      {"pattern", nlohmann::json{{"pattern", std::string(bridge_pattern)}}.dump()},
+      {"pattern_property", js_string_literal(PATTERN_PROPERTY)},
+      {"protocol_host", js_string_literal(platform::PROTOCOL_HOST)},
+      {"listeners_function", js_string_literal(LISTENERS_FUNCTION)},
+      {"listeners_object", js_string_literal(LISTENERS_OBJECT)},
+      {"path_separator", js_string_literal(PATH_SEPARATOR)},
+      {"path_delimiter", js_string_literal(PATH_DELIMITER)},
+      {"event_support_object", js_string_literal(EVENT_SUPPORT_OBJECT)},
+      {"drag_region_attribute", js_string_literal(DRAG_REGION_ATTRIBUTE)},
   };
 }
 
@@ -97,8 +94,9 @@ std::string group_script(std::string_view source, const TemplateValues& values) 
 }  // namespace
 
 std::vector<platform::UserScript> injected_scripts(const InvokeKey& key,
-                                                   const platform::WebViewContext& web_view) {
-  const TemplateValues values = template_values(key, web_view);
+                                                   const platform::WebViewContext& web_view,
+                                                   std::string_view bridge_pattern) {
+  const TemplateValues values = template_values(key, web_view, bridge_pattern);
   return {
       {fill(BRIDGE_OBJECT_SCRIPT, values)},
       {fill(TRANSPORT_SCRIPT, values)},

@@ -2,6 +2,7 @@
 // top-level document, before the document's own scripts.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "bridge/invoke_key.h"
@@ -13,7 +14,9 @@ namespace tarmel::bridge {
 // platform's own `window.ipc` message function): the shell flag and bridge object, the
 // transport, the metadata, the core, then the scripts of the command groups ("opener" link
 // clicks, "path" constants, "event" support, "window" drag regions, "webview" devtools key).
+// `bridge_pattern` is the configuration's ("brownfield"), carried as the pattern descriptor.
 std::vector<platform::UserScript> injected_scripts(const InvokeKey& key,
-                                                   const platform::WebViewContext& web_view);
+                                                   const platform::WebViewContext& web_view,
+                                                   std::string_view bridge_pattern);
 
 }  // namespace tarmel::bridge

@@ -3,12 +3,10 @@
 namespace tarmel {
 
 Result<GeneratedContext> build_generated_context() {
-  auto config = build_shell_config();
-  if (!config) return config.error();
   auto package = build_package_metadata();
   if (!package) return package.error();
   return GeneratedContext{
-      .config = std::move(*config),
+      .config = build_shell_config(),
       .package = std::move(*package),
       .assets = built_in_asset_store(),
       .default_window_icon = default_window_icon(),

@@ -1,8 +1,8 @@
 // Building and running the application object: the registrations that `run` makes, and
 // the event loop that the window shell runs with them.
 //
-// This header includes nothing of any toolkit; the linked back end (platform/gtk/)
-// defines `build_application`.
+// This header includes nothing of any toolkit; platform/window_shell_factory.h builds the
+// application object with the back end that the build chose.
 #pragma once
 
 #include <functional>
@@ -31,12 +31,21 @@ struct ApplicationBuilder {
   SetupStep setup;
 };
 
+// A TLS certificate that every web view accepts for one host, whatever its issuer.
+struct TrustedCertificate {
+  std::string certificate_file;  // PEM
+  std::string host;
+};
+
 // Values from the generated context that the window shell itself needs.
 struct ApplicationSettings {
   // Reverse-domain identifier; names the main web view's profile folder.
   std::string identifier;
   // Icon of every window and picture of the tray entry; none leaves the toolkit's default.
   std::optional<Icon> window_icon;
+  // None in the product; a test build passes the certificate of its own test server. Any
+  // other certificate error still fails the load.
+  std::optional<TrustedCertificate> trusted_certificate;
 };
 
 class Application {
@@ -48,10 +57,5 @@ class Application {
   // window closed or the quit item was chosen).
   virtual int run() = 0;
 };
-
-// Builds the application object: connects to the display and prepares the event loop.
-// Fails with the toolkit's description when that is impossible.
-Result<std::unique_ptr<Application>> build_application(ApplicationBuilder builder,
-                                                       ApplicationSettings settings);
 
 }  // namespace tarmel::platform

@@ -12,7 +12,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus dbus-x11 xdotool imagemagick
   openbox wmctrl python3-gi x11-utils
-  libicu-dev libjavascriptcoregtk-4.1-dev
+  libjavascriptcoregtk-4.1-dev
+  unicode-data
   desktop-file-utils appstream lintian dpkg-dev
   openssl
 )

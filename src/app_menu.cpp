@@ -1,43 +1,62 @@
 #include "src/app_menu.h"
 
+#include <string>
+#include <vector>
+
+#include "src/menu_items.h"
+
 namespace tarmel {
 namespace {
 
 using platform::CommandItem;
+using platform::MenuEntry;
 using platform::QuitItem;
 using platform::Separator;
 using platform::Submenu;
 
-CommandItem item(const char* id, const char* label) { return CommandItem{id, label, true, {}}; }
+// An entry of a submenu's layout: the id of a row of MENU_ITEMS, or one of these two.
+constexpr std::string_view SEPARATOR = "-";
+constexpr std::string_view QUIT = "quit";
+// The menu service's own quit entry: it never reaches the menu-event handler.
+constexpr std::string_view QUIT_LABEL = "Beenden";
+
+struct SubmenuLayout {
+  const char* title;
+  std::vector<std::string_view> entries;
+};
+
+const std::vector<SubmenuLayout>& menu_layout() {
+  static const std::vector<SubmenuLayout> layout = {
+      {"Datei",
+       {"neue_bestellung", "neues_rezept", SEPARATOR, "drucken", SEPARATOR, "abmelden", QUIT}},
+      {"Adressen", {"patienten", "lieferanten"}},
+      {"Belege", {"bestellungen", "rezepte", "abrechnung"}},
+      {"Artikel", {"artikelstamm", "lager"}},
+      {"Auswertung", {"dashboard", "umsatz", "datev"}},
+      {"Einstellungen", {"stammdaten", "benutzer", SEPARATOR, "aktualisieren"}},
+  };
+  return layout;
+}
+
+MenuEntry entry(std::string_view name) {
+  if (name == SEPARATOR) return Separator{};
+  if (name == QUIT) return QuitItem{std::string(QUIT_LABEL)};
+  const MenuItem& item = *find_menu_item(name);
+  CommandItem command{std::string(item.id), std::string(item.label), true, std::nullopt};
+  if (!item.accelerator.empty()) command.accelerator = std::string(item.accelerator);
+  return command;
+}
 
 }  // namespace
 
 platform::MenuBar build_app_menu() {
-  return platform::MenuBar{{
-      Submenu{"Datei",
-              true,
-              {item("neue_bestellung", "Neue Bestellung"), item("neues_rezept", "Neues Rezept"),
-               Separator{}, CommandItem{"drucken", "Drucken…", true, "CmdOrCtrl+P"}, Separator{},
-               item("abmelden", "Abmelden"), QuitItem{"Beenden"}}},
-      Submenu{"Adressen",
-              true,
-              {item("patienten", "Patienten & Kunden"), item("lieferanten", "Lieferanten")}},
-      Submenu{"Belege",
-              true,
-              {item("bestellungen", "Bestellungen"), item("rezepte", "Rezepte"),
-               item("abrechnung", "Abrechnung")}},
-      Submenu{"Artikel",
-              true,
-              {item("artikelstamm", "Artikelstamm"), item("lager", "Lager & Chargen")}},
-      Submenu{"Auswertung",
-              true,
-              {item("dashboard", "Dashboard"), item("umsatz", "Umsatzberichte"),
-               item("datev", "DATEV-Export")}},
-      Submenu{"Einstellungen",
-              true,
-              {item("stammdaten", "Stammdaten"), item("benutzer", "Benutzer & Rollen"), Separator{},
-               item("aktualisieren", "Auf Updates prüfen")}},
-  }};
+  platform::MenuBar bar;
+  for (const SubmenuLayout& submenu : menu_layout()) {
+    Submenu built{submenu.title, true, {}};
+    for (std::string_view name : submenu.entries) built.entries.push_back(entry(name));
+    bar.submenus.push_back(std::move(built));
+  }
+  return bar;
 }
 
 }  // namespace tarmel

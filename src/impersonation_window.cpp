@@ -28,10 +28,11 @@ Result<ImpersonationArguments> read_arguments(const bridge::Arguments& args) {
 }
 
 // Looks like the main window, but browses privately.
-platform::WindowDescription impersonation_window(ImpersonationArguments args,
+platform::WindowDescription impersonation_window(const ShellConfig& config,
+                                                 ImpersonationArguments args,
                                                  const url::Url& address) {
   platform::WindowDescription window =
-      shell_window(std::move(args.label), address.href(), std::move(args.title));
+      shell_window(config, std::move(args.label), address.href(), std::move(args.title));
   window.private_browsing = true;
   return window;
 }
@@ -45,8 +46,9 @@ void create_and_answer(platform::WindowShell& shell, const platform::WindowDescr
 
 }  // namespace
 
-bridge::CommandHandler open_impersonation_window(platform::WindowShell& shell) {
-  return [&shell](const bridge::CallContext&, const bridge::Arguments& args, bridge::Reply reply) {
+bridge::CommandHandler open_impersonation_window(platform::WindowShell& shell, ShellConfig config) {
+  return [&shell, config = std::move(config)](const bridge::CallContext&,
+                                              const bridge::Arguments& args, bridge::Reply reply) {
     auto arguments = read_arguments(args);
     if (!arguments) return reply(bridge::InvokeAnswer::failure(arguments.error().message));
 
@@ -61,8 +63,8 @@ bridge::CommandHandler open_impersonation_window(platform::WindowShell& shell) {
       return reply(bridge::InvokeAnswer::failure(address.error().message));
     }
 
-    auto window =
-        std::make_shared<platform::WindowDescription>(impersonation_window(*arguments, *address));
+    auto window = std::make_shared<platform::WindowDescription>(
+        impersonation_window(config, *arguments, *address));
     if (!label_taken) return create_and_answer(shell, *window, reply);
 
     // The new window replaces the old one under the same label: it is created once the old

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "bridge/command_group.h"
+#include "context/shell_config.h"
 #include "platform/window_shell.h"
 
 namespace tarmel {
@@ -14,7 +15,8 @@ inline constexpr std::string_view IMPERSONATION_COMMAND = "open_impersonation_wi
 
 // Reads "url", "label" and "title" (in this order), closes a window that holds the label,
 // and creates the new private window once the old one is gone. Answers null once the window
-// shell has accepted the creation, or the first error's text.
-bridge::CommandHandler open_impersonation_window(platform::WindowShell& shell);
+// shell has accepted the creation, or the first error's text. The window takes its user agent
+// and sizes from `config`.
+bridge::CommandHandler open_impersonation_window(platform::WindowShell& shell, ShellConfig config);
 
 }  // namespace tarmel

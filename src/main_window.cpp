@@ -1,28 +1,34 @@
 #include "src/main_window.h"
 
-#include "src/app_identity.h"
 #include "src/erp_address.h"
 
 namespace tarmel {
 
-platform::WindowDescription shell_window(std::string label, std::string url, std::string title) {
+namespace {
+
+platform::LogicalSize logical(WindowSize size) { return {size.width, size.height}; }
+
+}  // namespace
+
+platform::WindowDescription shell_window(const ShellConfig& config, std::string label,
+                                         std::string url, std::string title) {
   platform::WindowDescription window;
   window.label = std::move(label);
   window.url = std::move(url);
   window.title = std::move(title);
-  window.user_agent = DESKTOP_USER_AGENT;
-  window.inner_size = WINDOW_INNER_SIZE;
-  window.min_inner_size = WINDOW_MIN_INNER_SIZE;
+  window.user_agent = config.user_agent;
+  window.inner_size = logical(config.inner_size);
+  window.min_inner_size = logical(config.min_inner_size);
   window.decorations = true;
   window.centered = true;
   return window;
 }
 
-Result<void> create_main_window(platform::WindowShell& shell) {
+Result<void> create_main_window(platform::WindowShell& shell, const ShellConfig& config) {
   auto start = erp_address(LOGIN_PATH);
   if (!start) return start.error();
   platform::WindowDescription window =
-      shell_window(std::string(MAIN_WINDOW_LABEL), std::move(*start), std::string(APP_TITLE));
+      shell_window(config, std::string(MAIN_WINDOW_LABEL), std::move(*start), config.title);
   return shell.create_window(window);
 }
 

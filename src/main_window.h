@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "context/shell_config.h"
 #include "platform/window_shell.h"
 #include "support/result.h"
 
@@ -12,20 +13,14 @@ namespace tarmel {
 inline constexpr std::string_view MAIN_WINDOW_LABEL = "main";
 inline constexpr std::string_view LOGIN_PATH = "/erp/login";
 
-// Sent instead of the engine's own user agent; the ERP server recognises the shell by it.
-inline constexpr std::string_view DESKTOP_USER_AGENT =
-    "Mozilla/5.0 (Tarmel Desktop) AppleWebKit/537.36 (KHTML, like Gecko) TarmelDesktop/1.0";
+// A window of the shell as the main window looks: the configuration's desktop user agent and
+// window sizes, decorations on, centred. The impersonation window differs only in what it is
+// given here and in browsing privately.
+platform::WindowDescription shell_window(const ShellConfig& config, std::string label,
+                                         std::string url, std::string title);
 
-// Sizes of the web view area in logical pixels.
-inline constexpr platform::LogicalSize WINDOW_INNER_SIZE{1440, 900};
-inline constexpr platform::LogicalSize WINDOW_MIN_INNER_SIZE{1024, 700};
-
-// A window of the shell as the main window looks: the desktop user agent, the window sizes,
-// decorations on, centred. The impersonation window differs only in what it is given here and
-// in browsing privately.
-platform::WindowDescription shell_window(std::string label, std::string url, std::string title);
-
-// Creates the window labelled "main", visible and focused, loading the ERP login page.
-Result<void> create_main_window(platform::WindowShell& shell);
+// Creates the window labelled "main" with the configuration's title, visible and focused,
+// loading the ERP login page.
+Result<void> create_main_window(platform::WindowShell& shell, const ShellConfig& config);
 
 }  // namespace tarmel

@@ -2,15 +2,20 @@
 
 #include "src/erp_address.h"
 #include "src/main_window.h"
-#include "src/menu_routes.h"
+#include "src/menu_items.h"
 
 namespace tarmel {
 
-std::optional<MenuAction> find_menu_action(std::string_view item_id) {
-  for (const auto& [id, action] : MENU_ROUTES) {
-    if (id == item_id) return action;
+const MenuItem* find_menu_item(std::string_view item_id) {
+  for (const MenuItem& item : MENU_ITEMS) {
+    if (item.id == item_id) return &item;
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+std::optional<MenuAction> find_menu_action(std::string_view item_id) {
+  const MenuItem* item = find_menu_item(item_id);
+  return item ? item->action : std::nullopt;
 }
 
 void handle_menu_event(platform::WindowShell& shell, std::string_view item_id) {

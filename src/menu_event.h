@@ -7,7 +7,7 @@
 
 namespace tarmel {
 
-// Applies the item's action from MENU_ROUTES to the main window, whichever window's menu
+// Applies the item's action from MENU_ITEMS to the main window, whichever window's menu
 // was used. Does nothing for an id without a row or when no main window exists; errors of
 // the window shell are dropped.
 void handle_menu_event(platform::WindowShell& shell, std::string_view item_id);

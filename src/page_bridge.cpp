@@ -5,7 +5,7 @@
 
 #include <string>
 #include <utility>
-#include <variant>
+#include <vector>
 
 #include "bridge/commands/builtin_groups.h"
 #include "bridge/commands/program_runner.h"
@@ -57,55 +57,40 @@ platform::ProtocolResponse serve_asset(const AssetStore& assets,
   return response;
 }
 
-#ifdef TARMEL_BENCH_ECHO_COMMAND
-// Only in the benchmark build of the shell: answers a call with the bytes it carried, for the
-// large-payload round trip. The shell itself has no such command.
-constexpr char ECHO_COMMAND[] = "echo_bytes";
-
-bridge::CommandHandler echo_bytes() {
-  return [](const bridge::CallContext&, const bridge::Arguments& args, bridge::Reply reply) {
-    const auto* bytes = std::get_if<bridge::Bytes>(&args.body());
-    if (!bytes) return reply(bridge::InvokeAnswer::failure("echo_bytes takes a byte payload"));
-    reply(bridge::InvokeAnswer::ok_bytes(*bytes));
-  };
-}
-#endif
-
-// The permission set of the build. The benchmark build lets "echo_bytes" be called from
-// wherever the shell's own command may be called.
-ResolvedPermissions permissions_of(const GeneratedContext& context) {
-#ifdef TARMEL_BENCH_ECHO_COMMAND
-  ResolvedPermissions permissions = context.permissions;
-  permissions.allowed[ECHO_COMMAND] = permissions.allowed[std::string(IMPERSONATION_COMMAND)];
-  return permissions;
-#else
-  return context.permissions;
-#endif
-}
-
 }  // namespace
 
-PageBridge::PageBridge(const GeneratedContext& context, bridge::InvokeKey key)
-    : context_(context), key_(std::move(key)), authority_(permissions_of(context)) {}
+PageBridge::PageBridge(const GeneratedContext& context, bridge::InvokeKey key,
+                       const ShellAssembly& assembly)
+    : context_(context),
+      key_(std::move(key)),
+      command_groups_(assembly.command_groups),
+      own_commands_(assembly.own_commands),
+      page_scripts_(assembly.page_scripts),
+      authority_(assembly.permissions ? *assembly.permissions : context.permissions) {}
 
 platform::WebViewHooks PageBridge::attach(platform::WindowShell& shell) {
   bridge_ = std::make_unique<bridge::Bridge>(shell, authority_, key_);
-  const auto& identity = context_.config.identity;
+  const std::string& identifier = context_.config.identifier;
   bridge::register_builtin_groups(
-      *bridge_, bridge::AppInfo{identity.product_name, identity.version, identity.identifier},
-      base_directories(identity.identifier), bridge::run_program);
+      *bridge_,
+      bridge::AppInfo{context_.package.name, semver::to_string(context_.package.version),
+                      identifier},
+      base_directories(identifier), bridge::run_program);
   bridge_->register_own_command(std::string(IMPERSONATION_COMMAND),
-                                open_impersonation_window(shell));
-#ifdef TARMEL_BENCH_ECHO_COMMAND
-  bridge_->register_own_command(ECHO_COMMAND, echo_bytes());
-#endif
+                                open_impersonation_window(shell, context_.config));
+  for (const auto& make_group : command_groups_) bridge_->register_plugin(make_group(*bridge_));
+  for (const auto& [name, handler] : own_commands_) bridge_->register_own_command(name, handler);
 
   bridge::Bridge* page_bridge = bridge_.get();
   const bridge::InvokeKey* key = &key_;
   const AssetStore* assets = &context_.assets;
   platform::WebViewHooks hooks;
-  hooks.scripts = [key](const platform::WebViewContext& web_view) {
-    return bridge::injected_scripts(*key, web_view);
+  const std::vector<std::string>* extra_scripts = &page_scripts_;
+  const std::string* pattern = &context_.config.bridge_pattern;
+  hooks.scripts = [key, extra_scripts, pattern](const platform::WebViewContext& web_view) {
+    std::vector<platform::UserScript> scripts = bridge::injected_scripts(*key, web_view, *pattern);
+    for (const std::string& source : *extra_scripts) scripts.push_back({source});
+    return scripts;
   };
   hooks.ipc_request = [page_bridge](const platform::WebViewContext& caller,
                                     platform::ProtocolRequest request,

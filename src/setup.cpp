@@ -7,17 +7,12 @@
 
 namespace tarmel {
 
-Result<void> setup_shell(platform::WindowShell& shell) {
-  if (auto window = create_main_window(shell); !window) return window;
-#ifdef TARMEL_TEST_REFUSE_MAIN_WINDOW
-  // Only in the test build that proves a set-up failing once the main window exists ends the
-  // process without ever showing it.
-  return Error{"the set-up fails after the main window exists in this test build"};
-#endif
+Result<void> setup_shell(platform::WindowShell& shell, const ShellConfig& config) {
+  if (auto window = create_main_window(shell, config); !window) return window;
   platform::MenuBar menu = build_app_menu();
   if (auto installed = shell.install_app_menu(menu); !installed) return installed;
   shell.set_menu_event_handler(handle_menu_event);
-  return create_tray_entry(shell);
+  return create_tray_entry(shell, config);
 }
 
 }  // namespace tarmel

@@ -1,13 +1,11 @@
 #include "src/tray.h"
 
-#include "src/app_identity.h"
 #include "src/main_window.h"
 
 namespace tarmel {
 
-Result<void> create_tray_entry(platform::WindowShell& shell) {
-  return shell.create_tray_entry(platform::TrayDescription{std::string(APP_TITLE)},
-                                 handle_tray_event);
+Result<void> create_tray_entry(platform::WindowShell& shell, const ShellConfig& config) {
+  return shell.create_tray_entry(platform::TrayDescription{config.title}, handle_tray_event);
 }
 
 void handle_tray_event(platform::WindowShell& shell, const platform::TrayEvent& event) {

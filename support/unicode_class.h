@@ -1,4 +1,6 @@
-// Character classes of Unicode that the shell's name checks need.
+// Character classes of Unicode that the shell's name checks need. The classes come from the
+// Unicode Character Database of the build machine (Debian's package unicode-data), turned into
+// range tables at build time (cmake/UnicodeClasses.cmake); no Unicode library is linked.
 #pragma once
 
 #include <string_view>

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/gtk/display_queries.h"
-#include "platform/gtk/window_creation_check.h"
+#include "platform/window_creation_check.h"
 
 namespace tarmel::platform::gtk {
 namespace {
@@ -24,7 +24,7 @@ void free_task(gpointer data) { delete static_cast<std::function<void()>*>(data)
 
 GtkWindowShell::GtkWindowShell(ApplicationSettings settings)
     : settings_(std::move(settings)),
-      web_views_(settings_.identifier),
+      web_views_(settings_.identifier, settings_.trusted_certificate),
       loop_(g_main_loop_new(nullptr, FALSE)) {
   menu_callbacks_.command = [this](const std::string& id) {
     if (menu_handler_) menu_handler_(*this, id);
@@ -68,10 +68,8 @@ Result<ShellWindow*> GtkWindowShell::find_or_error(std::string_view label) const
 }
 
 Result<void> GtkWindowShell::create_window(const WindowDescription& description) {
-  // Every window holds one web view under its own label, so both registries are this one.
-  bool in_use = find(description.label) != nullptr;
-  if (auto refusal =
-          check_window_creation(description.label, description.url, LabelUse{in_use, in_use});
+  if (auto refusal = check_window_creation(description.label, description.url,
+                                           find(description.label) != nullptr);
       !refusal)
     return refusal;
 

@@ -11,23 +11,20 @@ namespace {
 
 constexpr char COOKIE_FILE[] = "cookies.sqlite";
 
-#ifdef TARMEL_TEST_TRUSTED_CERTIFICATE
-// Test builds only (tests/e2e): the self-signed certificate of the test server is accepted
-// for its one host, in every context, private ones included. Any other certificate error
-// still fails the load; the product's factory is compiled without this.
-void trust_test_certificate(WebKitWebContext* context) {
+// The certificate is accepted for its one host, in every context, private ones included.
+// Any other certificate error still fails the load. Only test builds pass one.
+void trust_certificate(WebKitWebContext* context, const TrustedCertificate& trusted) {
   GError* error = nullptr;
   GTlsCertificate* certificate =
-      g_tls_certificate_new_from_file(TARMEL_TEST_TRUSTED_CERTIFICATE, &error);
+      g_tls_certificate_new_from_file(trusted.certificate_file.c_str(), &error);
   if (!certificate) {
-    g_warning("cannot read the test certificate: %s", error->message);
+    g_warning("cannot read the trusted certificate: %s", error->message);
     g_error_free(error);
     return;
   }
-  webkit_web_context_allow_tls_certificate_for_host(context, certificate, TARMEL_TEST_TRUSTED_HOST);
+  webkit_web_context_allow_tls_certificate_for_host(context, certificate, trusted.host.c_str());
   g_object_unref(certificate);
 }
-#endif
 
 std::string user_folder(const char* base, const std::string& identifier) {
   gchar* path = g_build_filename(base, identifier.c_str(), nullptr);
@@ -51,7 +48,8 @@ void WebViewFactory::load_web_process_extension(WebKitWebContext* context) {
   webkit_web_context_set_web_extensions_directory(context, extension_folder_->c_str());
 }
 
-WebViewFactory::WebViewFactory(std::string identifier) : identifier_(std::move(identifier)) {}
+WebViewFactory::WebViewFactory(std::string identifier, std::optional<TrustedCertificate> trusted)
+    : identifier_(std::move(identifier)), trusted_(std::move(trusted)) {}
 
 WebViewFactory::~WebViewFactory() {
   if (persistent_) g_object_unref(persistent_);
@@ -65,9 +63,7 @@ WebKitWebContext* WebViewFactory::new_context(WebKitWebsiteDataManager* data_man
     register_protocols(context, &*hooks_);
     load_web_process_extension(context);
   }
-#ifdef TARMEL_TEST_TRUSTED_CERTIFICATE
-  trust_test_certificate(context);
-#endif
+  if (trusted_) trust_certificate(context, *trusted_);
   return context;
 }
 

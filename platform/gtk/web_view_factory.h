@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/application.h"
 #include "platform/web_view_hooks.h"
 #include "platform/window_shell.h"
 
@@ -14,8 +15,9 @@ namespace tarmel::platform::gtk {
 
 class WebViewFactory {
  public:
-  // `identifier` names the profile folders inside the user's data and cache folders.
-  explicit WebViewFactory(std::string identifier);
+  // `identifier` names the profile folders inside the user's data and cache folders; every
+  // engine context accepts `trusted` (if any) for its host.
+  WebViewFactory(std::string identifier, std::optional<TrustedCertificate> trusted);
   ~WebViewFactory();
   WebViewFactory(const WebViewFactory&) = delete;
   WebViewFactory& operator=(const WebViewFactory&) = delete;
@@ -33,6 +35,7 @@ class WebViewFactory {
   void load_web_process_extension(WebKitWebContext* context);
 
   std::string identifier_;
+  std::optional<TrustedCertificate> trusted_;
   std::optional<WebViewHooks> hooks_;
   WebKitWebContext* persistent_ = nullptr;
   // Looked up with the first context; empty when the extension was not found.

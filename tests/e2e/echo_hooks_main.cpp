@@ -1,12 +1,9 @@
 // A test build of the shell whose web views carry echoing page-bridge hooks, so the end-to-end
 // tests can watch the platform's plumbing (custom scheme, posted messages, injected scripts)
 // without the page bridge itself.
-#include <cstdio>
 #include <string>
 
-#include "context/generated_context.h"
-#include "platform/application.h"
-#include "src/setup.h"
+#include "src/shell_assembly.h"
 
 namespace {
 
@@ -64,16 +61,7 @@ WebViewHooks echo_hooks(WindowShell& shell) {
 }  // namespace
 
 int main() {
-  auto context = tarmel::build_generated_context();
-  if (!context) return 1;
-  ApplicationBuilder builder;
-  builder.web_view_hooks = echo_hooks;
-  builder.setup = tarmel::setup_shell;
-  auto application =
-      build_application(std::move(builder), {context->config.identity.identifier, std::nullopt});
-  if (!application) {
-    std::fprintf(stderr, "%s\n", application.error().message.c_str());
-    return 1;
-  }
-  return (*application)->run();
+  tarmel::ShellAssembly assembly;
+  assembly.web_view_hooks = echo_hooks;
+  tarmel::run_shell(std::move(assembly));
 }

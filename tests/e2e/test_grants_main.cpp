@@ -6,24 +6,19 @@
 //     shell's own load of its asset page in the main window, and the invoke key (to play a
 //     page whose parent leaked the key to it);
 //   - a probe script in the shell's own asset pages, which carry no script of their own;
-//   - its web views trust the test server's self-signed certificate (platform library
-//     compiled with TARMEL_TEST_TRUSTED_CERTIFICATE).
+//   - its web views trust the test server's self-signed certificate (its file and host come
+//     from tests/e2e/CMakeLists.txt).
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "bridge/bridge.h"
-#include "bridge/invoke_key.h"
 #include "bridge/page_interface.h"
 #include "context/build_settings.h"
-#include "context/generated_context.h"
-#include "platform/application.h"
 #include "platform/protocol_urls.h"
-#include "src/page_bridge.h"
-#include "src/setup.h"
+#include "src/shell_assembly.h"
 
 namespace tarmel {
 // Generated from the test capability (tests/e2e/CMakeLists.txt).
@@ -124,36 +119,11 @@ std::shared_ptr<const bridge::CommandGroup> make_test_commands(bridge::Bridge& p
 }  // namespace
 
 int main() {
-  auto key = bridge::InvokeKey::generate();
-  auto context = build_generated_context();
-  if (!key || !context) {
-    std::fputs("cannot build the shell's context\n", stderr);
-    return 1;
-  }
-  context->permissions = build_test_resolved_permissions();
-
-  PageBridge page_bridge(*context, std::move(*key));
-  platform::ApplicationBuilder builder;
-  builder.web_view_hooks = [&page_bridge](platform::WindowShell& shell) {
-    platform::WebViewHooks hooks = page_bridge.attach(shell);
-    page_bridge.bridge()->register_plugin(make_test_commands(*page_bridge.bridge()));
-    hooks.scripts = [product = hooks.scripts](const platform::WebViewContext& web_view) {
-      auto scripts = product(web_view);
-      scripts.push_back({asset_page_probe()});
-      return scripts;
-    };
-    return hooks;
-  };
-  builder.setup = setup_shell;
-
-  const WindowIcon& icon = context->default_window_icon;
-  auto application = platform::build_application(
-      std::move(builder),
-      {context->config.identity.identifier,
-       platform::Icon{static_cast<int>(icon.width), static_cast<int>(icon.height), icon.rgba}});
-  if (!application) {
-    std::fprintf(stderr, "%s\n", application.error().message.c_str());
-    return 1;
-  }
-  return (*application)->run();
+  ShellAssembly assembly;
+  assembly.permissions = build_test_resolved_permissions();
+  assembly.command_groups.push_back(make_test_commands);
+  assembly.page_scripts.push_back(asset_page_probe());
+  assembly.trusted_certificate =
+      platform::TrustedCertificate{TARMEL_TEST_TRUSTED_CERTIFICATE, TARMEL_TEST_TRUSTED_HOST};
+  run_shell(std::move(assembly));
 }

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <string>
 
-#include "src/main_window.h"
+#include "context/shell_config.h"
 
 namespace {
 
@@ -89,15 +89,16 @@ int main(int argc, char** argv) {
   auto* web_view =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
   g_object_unref(context);
-  const std::string user_agent(tarmel::DESKTOP_USER_AGENT);
+  const tarmel::ShellConfig config = tarmel::build_shell_config();
+  const std::string& user_agent = config.user_agent;
   webkit_settings_set_user_agent(webkit_web_view_get_settings(web_view), user_agent.c_str());
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), WINDOW_TITLE);
-  gtk_window_set_default_size(GTK_WINDOW(window), tarmel::WINDOW_INNER_SIZE.width,
-                              tarmel::WINDOW_INNER_SIZE.height);
-  gtk_widget_set_size_request(GTK_WIDGET(web_view), tarmel::WINDOW_MIN_INNER_SIZE.width,
-                              tarmel::WINDOW_MIN_INNER_SIZE.height);
+  gtk_window_set_default_size(GTK_WINDOW(window), config.inner_size.width,
+                              config.inner_size.height);
+  gtk_widget_set_size_request(GTK_WIDGET(web_view), config.min_inner_size.width,
+                              config.min_inner_size.height);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web_view));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_widget_show_all(window);

@@ -1,70 +1,29 @@
-// A bridge on a recording window shell with the compiled permissions (or a set of the test's
-// own), the built-in groups, and a program runner that only records what it would start.
+// The unit tests' view of the shared test bridge (tests/support/test_bridge.h): requests sent
+// and answered on the loop, answers read as text.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "bridge/bridge.h"
-#include "bridge/commands/builtin_groups.h"
-#include "bridge/page_interface.h"
 #include "context/build_settings.h"
-#include "support/percent_encoding.h"
-#include "tests/support/recording_window_shell.h"
+#include "tests/support/test_bridge.h"
 
 namespace tarmel::bridge {
 
-// The recording shell, with a task queue that worker threads may post to.
-class LoopShell : public testing::RecordingWindowShell {
- public:
-  void post_to_loop(std::function<void()> task) override {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-  }
-  // Runs what was posted so far, as the event loop would.
-  void drain() {
-    std::vector<std::function<void()>> tasks;
-    {
-      std::lock_guard lock(mutex_);
-      tasks.swap(tasks_);
-    }
-    for (auto& t : tasks) t();
-  }
+using testing::LoopShell;
 
- private:
-  std::mutex mutex_;
-  std::vector<std::function<void()>> tasks_;
-};
-
-inline const std::string TEST_KEY = "0123456789abcdefABCD";
-inline const std::string LOCAL_ORIGIN = "tarmel://localhost";
+inline const std::string TEST_KEY(testing::TEST_INVOKE_KEY);
+inline const std::string LOCAL_ORIGIN(testing::LOCAL_ORIGIN);
 
 class BridgeFixture : public ::testing::Test {
  protected:
   explicit BridgeFixture(ResolvedPermissions permissions = build_resolved_permissions())
-      : authority_(std::move(permissions)),
-        bridge_(shell_, authority_, InvokeKey::from_text(TEST_KEY)) {
-    for (const char* label : {"main", "imp-1"}) {
-      platform::WindowDescription d;
-      d.label = label;
-      d.title = std::string("Title of ") + label;
-      (void)shell_.create_window(d);
-    }
-    shell_.calls.clear();
-    register_builtin_groups(bridge_, AppInfo{"Tarmel ERP", "1.0.0", "de.tarmel.erp"},
-                            {{"home", "/home/user"}},
-                            [this](const std::vector<std::string>& argv) -> Result<void> {
-                              launched_.push_back(argv);
-                              return success();
-                            });
-  }
+      : test_(std::move(permissions)) {}
 
   static platform::WebViewContext in(const std::string& label) { return {label, label}; }
   // A document that the web view shows, top frame, as the engine reports it for a posted message.
@@ -73,16 +32,7 @@ class BridgeFixture : public ::testing::Test {
   // A well-formed POST from `origin` in window `label`.
   static platform::ProtocolRequest post(const std::string& command, const std::string& body = "{}",
                                         const std::string& origin = LOCAL_ORIGIN) {
-    platform::ProtocolRequest r;
-    r.method = "POST";
-    r.url = "ipc://localhost/" + percent_encode(command, EncodeSet::Component);
-    r.headers = {{"Content-Type", "application/json"},
-                 {std::string(CALLBACK_HEADER), "1"},
-                 {std::string(ERROR_HEADER), "2"},
-                 {std::string(INVOKE_KEY_HEADER), TEST_KEY},
-                 {"Origin", origin}};
-    r.body.assign(body.begin(), body.end());
-    return r;
+    return testing::ipc_post(command, body, origin);
   }
 
   static void set_header(platform::ProtocolRequest& r, const std::string& name,
@@ -126,18 +76,16 @@ class BridgeFixture : public ::testing::Test {
 
   // The scripts evaluated in `label` since the last call of this function.
   std::vector<std::string> take_scripts(const std::string& label = "main") {
-    std::vector<std::string> scripts;
-    const std::string prefix = "evaluate_script " + label + " ";
-    for (const auto& c : shell_.calls)
-      if (c.rfind(prefix, 0) == 0) scripts.push_back(c.substr(prefix.size()));
+    std::vector<std::string> scripts = test_.scripts_in(label);
     shell_.calls.clear();
     return scripts;
   }
 
-  LoopShell shell_;
-  PermissionAuthority authority_;
-  Bridge bridge_;
-  std::vector<std::vector<std::string>> launched_;
+  testing::TestBridge test_;
+  LoopShell& shell_ = test_.shell;
+  PermissionAuthority& authority_ = test_.authority;
+  Bridge& bridge_ = test_.bridge;
+  std::vector<std::vector<std::string>>& launched_ = test_.launched;
 };
 
 }  // namespace tarmel::bridge

@@ -15,7 +15,8 @@ const InvokeKey KEY = InvokeKey::from_text("0123456789abcdefghij");
 
 std::vector<std::string> sources(const platform::WebViewContext& web_view) {
   std::vector<std::string> out;
-  for (const auto& script : injected_scripts(KEY, web_view)) out.push_back(script.source);
+  for (const auto& script : injected_scripts(KEY, web_view, "brownfield"))
+    out.push_back(script.source);
   return out;
 }
 
@@ -36,6 +37,12 @@ TEST(InjectedScripts, LabelsArriveAsPlainTextWhateverTheyHold) {
           "__TARMEL_INTERNALS__.metadata.currentWebview.label]",
           {hostile, "view"});
   EXPECT_EQ(labels, nlohmann::json::array({hostile, "view"}));
+}
+
+TEST(InjectedScripts, ThePatternDescriptorIsTheConfiguredOneAndFrozen) {
+  EXPECT_EQ(run("[__TARMEL_INTERNALS__.__TARMEL_PATTERN__, "
+                "Object.isFrozen(__TARMEL_INTERNALS__.__TARMEL_PATTERN__)]"),
+            nlohmann::json::parse(R"([{"pattern":"brownfield"}, true])"));
 }
 
 TEST(InjectedScripts, InvokePostsToTheProtocolWithKeyAndEncodedPayload) {

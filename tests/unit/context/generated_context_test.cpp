@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "context/build_settings.h"
+#include "context/product_identity.h"
 
 namespace tarmel {
 namespace {
@@ -20,49 +20,25 @@ class GeneratedContextTest : public ::testing::Test {
   std::optional<GeneratedContext> context_;
 };
 
-TEST_F(GeneratedContextTest, IdentityNamesTheProductAndItsProfileFolder) {
-  EXPECT_EQ(config().identity.product_name, "Tarmel ERP");
-  EXPECT_EQ(config().identity.version, "1.0.0");
-  EXPECT_EQ(config().identity.identifier, APP_IDENTIFIER);
-  EXPECT_FALSE(config().identity.main_binary_name.has_value());
+TEST_F(GeneratedContextTest, ConfigurationNamesTheProfileFolderAndDescribesTheWindows) {
+  EXPECT_EQ(config().identifier, APP_IDENTIFIER);
+  EXPECT_EQ(config().title, "Tarmel ERP");
+  EXPECT_EQ(config().user_agent,
+            "Mozilla/5.0 (Tarmel Desktop) AppleWebKit/537.36 (KHTML, like Gecko) "
+            "TarmelDesktop/1.0");
+  EXPECT_EQ((std::pair{config().inner_size.width, config().inner_size.height}),
+            (std::pair{1440, 900}));
+  EXPECT_EQ((std::pair{config().min_inner_size.width, config().min_inner_size.height}),
+            (std::pair{1024, 700}));
+  EXPECT_EQ(config().bridge_pattern, "brownfield");
 }
 
-// The values the injected page scripts and the asset protocol act on.
-TEST_F(GeneratedContextTest, ApplicationSettingsLeavePagesUnrestrictedButWithoutGlobalApi) {
-  const ApplicationConfig& app = config().app;
-  EXPECT_TRUE(app.windows.empty());  // the set-up step creates the main window in code
-  EXPECT_FALSE(app.content_security_policy.has_value());
-  EXPECT_FALSE(app.dev_content_security_policy.has_value());
-  EXPECT_TRUE(app.disable_asset_policy_rewriting);
-  EXPECT_FALSE(app.freeze_prototype);
-  EXPECT_EQ(app.bridge_pattern, "brownfield");
-  EXPECT_FALSE(app.global_api);
-  EXPECT_FALSE(app.file_asset_protocol.enabled);
-  EXPECT_TRUE(app.file_asset_protocol.scope.empty());
-  EXPECT_TRUE(app.capabilities.empty());  // every capability of the project applies
-  EXPECT_TRUE(app.asset_headers.empty());
-  EXPECT_FALSE(app.tray_icon.has_value());
-}
-
-TEST_F(GeneratedContextTest, BuildAndPackagingSettings) {
-  EXPECT_EQ(config().build.dev_server_url.href(), "http://localhost:3000/erp");
-  EXPECT_EQ(config().build.dev_server_url.origin(), "http://localhost:3000");
-  EXPECT_EQ(config().build.frontend_dir, "../frontend");
-  EXPECT_TRUE(config().packaging.enabled);
-  EXPECT_EQ(
-      config().packaging.icons,
-      (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                                "icons/icon.icns", "icons/icon.ico"}));
-  EXPECT_EQ(config().packaging.publisher, "Tarmel GmbH");
-  EXPECT_EQ(config().packaging.legal_notice, "\u00a9 Tarmel GmbH");
-}
-
-TEST_F(GeneratedContextTest, ServicesReceiveTheirOwnEntryOrNull) {
-  EXPECT_EQ(config().services.size(), 1u);
-  EXPECT_EQ(service_settings_for(config(), "updater"),
-            nlohmann::json::parse(R"({"active":false})"));
-  EXPECT_TRUE(service_settings_for(config(), "opener").is_null());
-  EXPECT_TRUE(service_settings_for(config(), "").is_null());
+TEST(ProductIdentity, OneDefinitionForTheShellAndThePackage) {
+  EXPECT_EQ(PRODUCT_NAME, "Tarmel ERP");
+  EXPECT_EQ(PRODUCT_VERSION, "1.0.0");
+  EXPECT_EQ(PACKAGE_NAME, "tarmel-erp");
+  EXPECT_EQ(MAKER, "Tarmel GmbH");
+  EXPECT_EQ(LEGAL_NOTICE, "\u00a9 Tarmel GmbH");
 }
 
 TEST_F(GeneratedContextTest, PackageMetadataCarriesTheParsedVersion) {

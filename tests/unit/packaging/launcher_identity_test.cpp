@@ -1,6 +1,7 @@
 // The launcher and the AppStream metadata that the install places must name the program as
-// the shell itself does: their texts are written in packaging/, the shell's in its identity
-// constants, and a change to one side alone shows up here.
+// the shell itself does: both take the identity from cmake/ProductIdentity.cmake, packaging/
+// through its templates and the shell through its generated constants, and a template that
+// stops using it shows up here.
 #include <gtest/gtest.h>
 
 #include <fstream>

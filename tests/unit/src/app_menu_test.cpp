@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "src/menu_routes.h"
+#include "src/menu_items.h"
 #include "tools/dev-erp-server/demo_pages.h"
 
 namespace tarmel {
@@ -74,15 +74,18 @@ TEST(AppMenu, EveryCommandItemButUpdatesHasARouteAndEveryRouteAnItem) {
     for (const auto& entry : submenu.entries)
       if (const auto* item = std::get_if<platform::CommandItem>(&entry)) item_ids.insert(item->id);
   std::set<std::string> routed;
-  for (const auto& [id, action] : MENU_ROUTES) routed.emplace(id);
+  for (const MenuItem& item : MENU_ITEMS)
+    if (item.action) routed.emplace(item.id);
   item_ids.erase("aktualisieren");
   EXPECT_EQ(item_ids, routed);
 }
 
 TEST(AppMenu, DevelopmentServerServesEveryRoute) {
-  for (const auto& [id, action] : MENU_ROUTES) {
-    if (action.kind != MenuAction::Kind::Navigate || action.path == "/erp/login") continue;
-    EXPECT_TRUE(dev_erp::section_page(action.path, {})) << id << " " << action.path;
+  for (const MenuItem& item : MENU_ITEMS) {
+    const auto& action = item.action;
+    if (!action || action->kind != MenuAction::Kind::Navigate || action->path == "/erp/login")
+      continue;
+    EXPECT_TRUE(dev_erp::section_page(action->path, {})) << item.id << " " << action->path;
   }
 }
 

@@ -24,10 +24,11 @@ struct Call {
   void invoke(const bridge::InvokeBody& body) {
     bridge::Arguments args(COMMAND, body);
     const bridge::CallContext caller{{"main", "main"}, COMMAND, CallerOrigin::local(), {}, {}};
-    open_impersonation_window(shell)(caller, args, [this](bridge::InvokeAnswer a) {
-      answer = std::move(a);
-      ++answers;
-    });
+    open_impersonation_window(shell, build_shell_config())(caller, args,
+                                                           [this](bridge::InvokeAnswer a) {
+                                                             answer = std::move(a);
+                                                             ++answers;
+                                                           });
   }
   std::string failure() const {
     if (!answer || !answer->is_failure()) return "<no failure>";
@@ -87,11 +88,12 @@ TEST(ImpersonationWindow, OpensAPrivateWindowLikeTheMainWindow) {
   const auto& window = shell.windows.at("imp-1").description;
   EXPECT_EQ(window.url, "https://erp.example.de/erp/login?x=1");
   EXPECT_EQ(window.title, "Zweite Anmeldung");
-  EXPECT_EQ(window.user_agent, DESKTOP_USER_AGENT);
-  EXPECT_EQ(window.inner_size.width, WINDOW_INNER_SIZE.width);
-  EXPECT_EQ(window.inner_size.height, WINDOW_INNER_SIZE.height);
-  EXPECT_EQ(window.min_inner_size.width, WINDOW_MIN_INNER_SIZE.width);
-  EXPECT_EQ(window.min_inner_size.height, WINDOW_MIN_INNER_SIZE.height);
+  const ShellConfig config = build_shell_config();
+  EXPECT_EQ(window.user_agent, config.user_agent);
+  EXPECT_EQ(window.inner_size.width, config.inner_size.width);
+  EXPECT_EQ(window.inner_size.height, config.inner_size.height);
+  EXPECT_EQ(window.min_inner_size.width, config.min_inner_size.width);
+  EXPECT_EQ(window.min_inner_size.height, config.min_inner_size.height);
   EXPECT_TRUE(window.decorations);
   EXPECT_TRUE(window.centered);
   EXPECT_TRUE(window.private_browsing);

@@ -17,7 +17,7 @@ const std::string LOGIN_ADDRESS = std::string(ERP_ORIGIN) + "/erp/login";
 
 TEST(SetupShell, RunsItsStepsInOrder) {
   RecordingWindowShell shell;
-  ASSERT_TRUE(setup_shell(shell));
+  ASSERT_TRUE(setup_shell(shell, build_shell_config()));
   EXPECT_EQ(shell.calls,
             (std::vector<std::string>{"create_window main " + LOGIN_ADDRESS, "install_app_menu",
                                       "set_menu_event_handler", "create_tray_entry Tarmel ERP"}));
@@ -25,7 +25,7 @@ TEST(SetupShell, RunsItsStepsInOrder) {
 
 TEST(SetupShell, CreatesTheMainWindowAsDescribed) {
   RecordingWindowShell shell;
-  ASSERT_TRUE(setup_shell(shell));
+  ASSERT_TRUE(setup_shell(shell, build_shell_config()));
   const platform::WindowDescription& main = shell.windows.at("main").description;
   EXPECT_EQ(main.url, LOGIN_ADDRESS);
   EXPECT_EQ(main.title, "Tarmel ERP");
@@ -43,7 +43,7 @@ TEST(SetupShell, CreatesTheMainWindowAsDescribed) {
 
 TEST(SetupShell, RegistersTheMenuAndTrayHandlers) {
   RecordingWindowShell shell;
-  ASSERT_TRUE(setup_shell(shell));
+  ASSERT_TRUE(setup_shell(shell, build_shell_config()));
   shell.calls.clear();
   shell.menu_handler(shell, "patienten");
   shell.tray_handler(shell, {platform::TrayEvent::Kind::Click, platform::MouseButton::Left,
@@ -62,7 +62,7 @@ TEST(SetupShell, FirstFailureStopsTheStepWithItsError) {
   for (const auto& c : cases) {
     RecordingWindowShell shell;
     shell.failures[c.failing] = std::string("no ") + c.failing;
-    Result<void> result = setup_shell(shell);
+    Result<void> result = setup_shell(shell, build_shell_config());
     ASSERT_FALSE(result.ok()) << c.failing;
     EXPECT_EQ(result.error().message, std::string("no ") + c.failing);
     EXPECT_EQ(shell.calls.size(), c.calls_made) << c.failing;

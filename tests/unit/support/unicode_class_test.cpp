@@ -16,10 +16,12 @@ TEST(UnicodeClass, LettersAndDigitsOfAnyScript) {
                                U'中',
                                U'٣' /* Arabic-Indic 3 */,
                                U'Ⅻ' /* Roman numeral, Nl */,
-                               U'½' /* No */};
+                               U'½' /* No */,
+                               U'\u093E' /* Devanagari vowel sign AA: Mc, Alphabetic */,
+                               U'\u0345' /* combining ypogegrammeni: Mn, Alphabetic */};
   for (char32_t c : accepted) EXPECT_TRUE(is_alphanumeric(c)) << static_cast<unsigned>(c);
-  const char32_t refused[] = {U' ', U'\'', U'"',      U'\\',     U'-',      U'_',  U'/',
-                              U':', U'<',  U'\u2028', U'\u2029', U'\u00A0', U'\0', U'😀'};
+  const char32_t refused[] = {U' ', U'\'',     U'"',      U'\\',     U'-',  U'_', U'/',     U':',
+                              U'<', U'\u2028', U'\u2029', U'\u00A0', U'\0', U'😀', U'\u0301'};
   for (char32_t c : refused) EXPECT_FALSE(is_alphanumeric(c)) << static_cast<unsigned>(c);
 }
 

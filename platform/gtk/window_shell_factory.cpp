@@ -1,6 +1,6 @@
 // The GTK back end of the application object: GTK is initialised when it is built, and
 // the set-up step runs from the loop's first idle moment.
-#include "platform/application.h"
+#include "platform/window_shell_factory.h"
 
 #include <gtk/gtk.h>
 
