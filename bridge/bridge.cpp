@@ -99,7 +99,7 @@ void Bridge::handle_posted_message(const platform::WebViewContext& caller,
   }
   const MessageCall call{
       message->callback, message->error,
-      !message->custom_protocol_ipc_blocked && message->command != CHANNEL_FETCH_COMMAND};
+      !message->custom_protocol_ipc_blocked && message->command != CHANNEL_FETCH_COMMAND, label};
   InvokeRequest request{std::move(message->command),
                         message->callback,
                         message->error,

@@ -2,18 +2,18 @@
 
 namespace tarmel::bridge {
 
-std::uint32_t PendingChannelData::store(ChannelBody body) {
+std::uint32_t PendingChannelData::store(std::string owner, ChannelBody body) {
   const std::uint32_t id = next_id_.fetch_add(1, std::memory_order_relaxed);
   std::lock_guard lock(mutex_);
-  bodies_.insert_or_assign(id, std::move(body));
+  bodies_.insert_or_assign(id, Held{std::move(owner), std::move(body)});
   return id;
 }
 
-std::optional<ChannelBody> PendingChannelData::take(std::uint32_t id) {
+std::optional<ChannelBody> PendingChannelData::take(std::string_view asker, std::uint32_t id) {
   std::lock_guard lock(mutex_);
   const auto it = bodies_.find(id);
-  if (it == bodies_.end()) return std::nullopt;
-  ChannelBody body = std::move(it->second);
+  if (it == bodies_.end() || it->second.owner != asker) return std::nullopt;
+  ChannelBody body = std::move(it->second.body);
   bodies_.erase(it);
   return body;
 }

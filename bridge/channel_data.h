@@ -1,4 +1,4 @@
-// Answers too large for one evaluated script wait here until the page fetches them.
+// Answers too large for one evaluated script wait here until the page that asked fetches them.
 #pragma once
 
 #include <atomic>
@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -17,10 +18,12 @@ using ChannelBody = std::variant<std::string, std::vector<std::uint8_t>>;
 
 class PendingChannelData {
  public:
-  // Stores `body` under a fresh id (a process-wide counter from 0) and returns the id.
-  std::uint32_t store(ChannelBody body);
-  // Removes and returns the body under `id`, or nothing.
-  std::optional<ChannelBody> take(std::uint32_t id);
+  // Stores `body` for the web view `owner` under a fresh id (a process-wide counter from 0)
+  // and returns the id.
+  std::uint32_t store(std::string owner, ChannelBody body);
+  // Removes and returns the body under `id` when the web view `asker` owns it, else nothing:
+  // ids are easy to guess, and another web view must not read an answer it did not ask for.
+  std::optional<ChannelBody> take(std::string_view asker, std::uint32_t id);
   // Drops every stored body and restarts the ids from 0: the store is as newly made. Only for a
   // bridge none of whose pages remain, since their channel ids would be handed out again.
   void clear();
@@ -28,7 +31,11 @@ class PendingChannelData {
  private:
   std::atomic<std::uint32_t> next_id_{0};
   std::mutex mutex_;
-  std::map<std::uint32_t, ChannelBody> bodies_;
+  struct Held {
+    std::string owner;
+    ChannelBody body;
+  };
+  std::map<std::uint32_t, Held> bodies_;
 };
 
 }  // namespace tarmel::bridge

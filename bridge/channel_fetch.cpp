@@ -12,7 +12,7 @@ std::shared_ptr<const CommandGroup> make_channel_group(PendingChannelData& chann
     const std::string* header = find_header(context.headers, CHANNEL_ID_HEADER);
     const auto id = header ? parse_decimal_u32(*header) : std::nullopt;
     if (!id) return reply(InvokeAnswer::failure("missing channel id header"));
-    auto body = channel.take(*id);
+    auto body = channel.take(context.caller.web_view_label, *id);
     if (!body) return reply(InvokeAnswer::failure("data not found"));
     if (auto* json = std::get_if<std::string>(&*body))
       return reply(InvokeAnswer::ok_json_text(std::move(*json)));

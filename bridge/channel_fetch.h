@@ -9,7 +9,7 @@
 namespace tarmel::bridge {
 
 // The group CHANNEL_GROUP with its one command "fetch": reads the channel-id header, answers
-// with the stored body and removes it.
+// with the body stored for the calling web view and removes it.
 std::shared_ptr<const CommandGroup> make_channel_group(PendingChannelData& channel);
 
 }  // namespace tarmel::bridge

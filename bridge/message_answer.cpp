@@ -16,11 +16,11 @@ std::string send_through_channel(const InvokeAnswer& answer, const MessageCall& 
     if (answer.bytes.size() < MIN_CHANNEL_BYTES)
       return run_callback_script(call.callback,
                                  "new Uint8Array(" + byte_array_text(answer.bytes) + ").buffer");
-    return channel_fetch_script(channel.store(answer.bytes), call.callback);
+    return channel_fetch_script(channel.store(call.web_view_label, answer.bytes), call.callback);
   }
   if (answer.json.size() <= MAX_DIRECT_JSON_BYTES)
     return run_callback_script(call.callback, json_value_expression(answer.json));
-  return channel_fetch_script(channel.store(answer.json), call.callback);
+  return channel_fetch_script(channel.store(call.web_view_label, answer.json), call.callback);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ struct MessageCall {
   std::uint32_t error = 0;
   // False for the channel-fetch command and for a page whose custom protocol is blocked.
   bool channel_allowed = false;
+  // The web view that made the call: only it may fetch an answer held in the channel.
+  std::string web_view_label;
 };
 
 // The script that hands `answer` to the page; large answers are stored in `channel` and the

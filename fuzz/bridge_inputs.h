@@ -43,6 +43,13 @@ inline const std::vector<std::string> ORIGINS = {
     "about:blank",
 };
 
+// Callers that no capability names: whatever they call, other than fetching a channel's held
+// body, is refused by the access control list.
+inline const std::vector<std::string> FOREIGN_ORIGINS = {
+    "https://evil.example", "http://localhost:3001", "https://localhost:3000", "null",
+    "about:blank",
+};
+
 inline const std::string& pick(FuzzedDataProvider& in, const std::vector<std::string>& choices) {
   return choices[in.ConsumeIntegralInRange<std::size_t>(0, choices.size() - 1)];
 }

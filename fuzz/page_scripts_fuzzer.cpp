@@ -195,7 +195,8 @@ void fuzz_answers(FuzzedDataProvider& in) {
           "the channel fetch invokes the fetch command", run.calls.dump());
     const std::string channel_id =
         fetch["options"]["headers"][std::string(tarmel::bridge::CHANNEL_ID_HEADER)];
-    const auto body = channel.take(static_cast<std::uint32_t>(std::stoul(channel_id)));
+    const auto body =
+        channel.take(call.web_view_label, static_cast<std::uint32_t>(std::stoul(channel_id)));
     check(body.has_value(), "the fetched id holds the answer");
     if (answer.kind == InvokeAnswer::Kind::Bytes) {
       check(std::get<std::vector<std::uint8_t>>(*body) == answer.bytes, "the stored bytes");

@@ -5,9 +5,12 @@
 // the calling web view. JavaScriptCore must parse that script, and running it against a stub
 // page must make exactly the intended call: runCallback with the call's own callback or error
 // id, a channel fetch followed by runCallback with the callback id, or one console error.
-// A call with a wrong invoke key gets no script.
+// A call with a wrong invoke key gets no script. The fuzzer chooses the posting document
+// itself: a call from one that no capability names (a foreign site, "null", about:blank) is
+// refused, whatever it calls other than fetching a channel's held body.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -108,7 +111,21 @@ void check_answer_script(const std::string& script, const tarmel::bridge::Posted
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   const std::string caller = in.PickValueInArray({"main", "imp-1"});
-  const std::string document_url = tarmel::fuzz::pick_or_fuzz(in, tarmel::fuzz::ORIGINS);
+  std::string document_url;
+  switch (in.ConsumeIntegralInRange(0, 7)) {
+    case 0:
+      document_url = in.ConsumeRandomLengthString(64);
+      break;
+    case 1:
+    case 2:
+      document_url = tarmel::fuzz::pick(in, tarmel::fuzz::FOREIGN_ORIGINS);
+      break;
+    default:
+      document_url = tarmel::fuzz::pick(in, tarmel::fuzz::ORIGINS);
+  }
+  const bool foreign =
+      std::find(tarmel::fuzz::FOREIGN_ORIGINS.begin(), tarmel::fuzz::FOREIGN_ORIGINS.end(),
+                document_url) != tarmel::fuzz::FOREIGN_ORIGINS.end();
   const std::string message = message_from(in);
 
   // The window shell hands in the document's URL; when it does not parse, the bridge says so
@@ -122,11 +139,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!wrong_key) harness.run_until([&] { return !harness.scripts_in(caller).empty(); });
   harness.settle();
   const auto scripts = harness.scripts_in(caller);
+  const bool only_scripts =
+      std::all_of(harness.shell.calls.begin(), harness.shell.calls.end(),
+                  [](const std::string& call) { return call.rfind("evaluate_script ", 0) == 0; });
+  const bool launched_nothing = harness.launched.empty();
   harness.reset();
 
   check(scripts.size() == (wrong_key ? 0u : 1u), "one answer script, none for a wrong key",
         [&] { return std::to_string(scripts.size()) + " scripts"; });
   if (scripts.empty()) return 0;
   check_answer_script(scripts.front(), readable ? &*read : nullptr);
+
+  // A foreign document's call with the right key: "null" is no URL, which the console says;
+  // any other is refused by the access control list, through the call's error callback.
+  if (foreign && read.ok() && read->invoke_key == tarmel::fuzz::FUZZ_INVOKE_KEY &&
+      read->command != tarmel::bridge::CHANNEL_FETCH_COMMAND) {
+    const json calls = tarmel::testing::run_page_script(scripts.front(), "null").calls;
+    const json refusal =
+        document_url == "null"
+            ? json::array(
+                  {{{"fn", "console.error"}, {"message", "document URL is not a valid URL"}}})
+            : json::array({{{"fn", "runCallback"},
+                            {"id", read->error},
+                            {"data", "Command " + read->command + " not allowed by ACL"}}});
+    check(calls == refusal, "a foreign document's call is refused",
+          [&] { return document_url + ": " + calls.dump(); });
+    check(only_scripts && launched_nothing, "a foreign document's call changes nothing",
+          [&] { return document_url + " " + tarmel::fuzz::printable(read->command); });
+  }
   return 0;
 }

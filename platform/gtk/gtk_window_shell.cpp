@@ -82,7 +82,20 @@ Result<void> GtkWindowShell::create_window(const WindowDescription& description)
   window_order_.push_back(label);
   if (app_menu_) attach_app_menu(created);
   created.load(description.url.c_str());
+  if (holding_new_windows_)
+    held_windows_.push_back(label);
+  else
+    created.present();
   return success();
+}
+
+void GtkWindowShell::hold_new_windows() { holding_new_windows_ = true; }
+
+void GtkWindowShell::present_held_windows() {
+  holding_new_windows_ = false;
+  for (const std::string& label : held_windows_)
+    if (ShellWindow* window = find(label)) window->present();
+  held_windows_.clear();
 }
 
 // GTK has destroyed the window. Its record goes at once, so the label is free; the close

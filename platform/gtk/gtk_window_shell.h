@@ -54,6 +54,11 @@ class GtkWindowShell : public WindowShell {
   void post_to_loop(std::function<void()> task) override;
   void quit(int code) override;
 
+  // Windows created from now on are made but not shown until present_held_windows(), so a
+  // start that fails half-way ends without showing any.
+  void hold_new_windows();
+  void present_held_windows();
+
  private:
   ShellWindow* find(std::string_view label) const;
   Result<ShellWindow*> find_or_error(std::string_view label) const;
@@ -66,6 +71,8 @@ class GtkWindowShell : public WindowShell {
   int exit_code_ = 0;
   std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows_;
   std::vector<std::string> window_order_;
+  bool holding_new_windows_ = false;
+  std::vector<std::string> held_windows_;
   std::optional<MenuBar> app_menu_;
   MenuEventHandler menu_handler_;
   MenuCallbacks menu_callbacks_;

@@ -55,9 +55,13 @@ ShellWindow::ShellWindow(const WindowDescription& description, WebKitWebView* we
   gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(web_view_), TRUE, TRUE, 0);
 
   destroy_handler_ = g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy_signal), this);
-  gtk_widget_show_all(window_);
+  gtk_widget_show_all(box_);
+}
+
+void ShellWindow::present() {
+  gtk_widget_show(window_);
   gtk_widget_grab_focus(GTK_WIDGET(web_view_));
-  gtk_window_present(window);
+  gtk_window_present(GTK_WINDOW(window_));
 }
 
 ShellWindow::~ShellWindow() {

@@ -30,6 +30,8 @@ class ShellWindow {
   // accelerators work here.
   void attach_menu_bar(GtkWidget* bar, GtkAccelGroup* accel_group);
 
+  // Shows the window for the first time, focused; a new window is not shown until then.
+  void present();
   void show();
   void focus();
   void close();  // as the close button: the window is destroyed, unless something vetoes

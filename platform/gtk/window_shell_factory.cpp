@@ -27,8 +27,10 @@ class GtkApplicationObject : public Application {
   void when_ready() {
     if (builder_.web_view_hooks) shell_.set_web_view_hooks(builder_.web_view_hooks(shell_));
     if (!builder_.setup) return;
+    // The set-up's windows are shown only once all of it has succeeded.
+    shell_.hold_new_windows();
     Result<void> setup = builder_.setup(shell_);
-    if (setup) return;
+    if (setup) return shell_.present_held_windows();
     std::fprintf(stderr, "%s%s\n", SETUP_FAILURE_PREFIX, setup.error().message.c_str());
     std::fflush(stderr);
     shell_.quit(SETUP_FAILURE_STATUS);

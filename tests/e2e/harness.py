@@ -1,10 +1,11 @@
 """Runs the real shell as a person would meet it: on its own X server with a small window
 manager, a private session bus and the development ERP server, each started per test."""
 
+import functools
 import json
 import os
+import re
 import shutil
-import socket
 import subprocess
 import tempfile
 import time
@@ -23,6 +24,34 @@ TLS_PORT = os.environ.get("TARMEL_TEST_TLS_PORT")
 # The development server over https, when the test build's certificate is there.
 TLS_ORIGIN = f"https://localhost:{TLS_PORT}" if TLS_PORT else None
 
+# Set by ctest: there a test that cannot run is a failure that says why, not a skip that
+# passes quietly.
+UNDER_CTEST = os.environ.get("TARMEL_E2E_UNDER_CTEST") == "1"
+
+
+def needs(condition, reason):
+    """Decorates a test or test class that runs only where `condition` holds. Run by hand it is
+    skipped otherwise; under ctest it fails with `reason`."""
+    if condition:
+        return lambda test: test
+    if not UNDER_CTEST:
+        return unittest.skip(reason)
+
+    def failing(test):
+        message = f"this test cannot run here: {reason}"
+        if isinstance(test, type):
+            def set_up(self):
+                self.fail(message)
+            test.setUp = set_up
+            return test
+
+        @functools.wraps(test)
+        def fail(self, *args, **kwargs):
+            self.fail(message)
+        return fail
+    return failing
+
+
 USER_AGENT = ("Mozilla/5.0 (Tarmel Desktop) AppleWebKit/537.36 (KHTML, like Gecko) "
               "TarmelDesktop/1.0")
 APP_TITLE = "Tarmel ERP"
@@ -36,6 +65,23 @@ function report(facts) {
                             body: JSON.stringify(facts)});
 }
 """
+
+
+# A line GLib's default log handler writes for a message of level warning or critical (or the
+# fatal error): "(prog:PID): Gtk-WARNING **: ...", "GLib-GObject-CRITICAL **: ...",
+# "** (prog:PID): WARNING **: ..." for a message without a domain. Each one is a fault.
+TOOLKIT_WARNING = re.compile(r"(?:^|[\s:])(?:[\w.+-]+-)?(?:WARNING|CRITICAL|ERROR) \*\*")
+
+
+def toolkit_warnings(text, allowed=()):
+    """The lines of `text` that are GLib warnings or criticals, less those that contain one of
+    the `allowed` strings."""
+    return [line for line in text.splitlines()
+            if TOOLKIT_WARNING.search(line) and not any(a in line for a in allowed)]
+
+
+# How long nothing more may arrive before a count of events counts as exact.
+QUIET_PERIOD = 1.5
 
 
 # The engine's first start in a fresh profile can take long on a loaded two-core machine; a
@@ -113,15 +159,21 @@ class Desktop:
         if TLS_PORT:
             argv += ["--tls-port", TLS_PORT, "--tls-cert", TLS_CERT, "--tls-key", TLS_KEY]
         server = self._spawn(argv)
-        wait_until(lambda: os.path.exists(self.request_log) and self._port_open(port), 10,
-                   "the development ERP server")
-        if TLS_PORT:
-            wait_until(lambda: self._port_open(int(TLS_PORT)), 10, "the https side")
-        # Another program on the port (a second test run on this machine) would answer the
-        # shell instead of this server, and the test would see none of its requests.
-        time.sleep(0.2)
-        if server.poll() is not None:
-            raise AssertionError(f"the development ERP server could not listen on port {port}")
+        server_output = os.path.join(self.dir, os.path.basename(DEV_SERVER) + ".out")
+
+        # The server prints its "listening" line once it has bound every port. Waiting for
+        # the port to answer instead would let another program on it (a second test run on
+        # this machine) answer the shell, and the test would see none of its requests.
+        def listening():
+            with open(server_output, errors="replace") as output:
+                text = output.read()
+            if "listening on http://localhost:" in text:
+                return True
+            if server.poll() is not None:
+                raise AssertionError(f"the development ERP server could not listen on port "
+                                     f"{port} (is it taken?); it wrote:\n{text}")
+            return False
+        wait_until(listening, 10, "the development ERP server's listening line")
 
     def _start_window_manager(self):
         """Starts openbox and waits until it manages the screen. One that ends, or does not
@@ -142,11 +194,6 @@ class Desktop:
             stop_process(window_manager)
         with open(os.path.join(self.dir, "openbox.out"), errors="replace") as output:
             raise AssertionError("the window manager did not start; it wrote:\n" + output.read())
-
-    @staticmethod
-    def _port_open(port):
-        with socket.socket() as s:
-            return s.connect_ex(("127.0.0.1", port)) == 0
 
     def _spawn(self, argv, **kwargs):
         if "stdout" not in kwargs:
@@ -184,6 +231,22 @@ class Desktop:
             raise AssertionError(f"{argv} failed: {result.stderr}")
         return result.stdout.strip()
 
+    def spy(self, prop, window=None):
+        """Records every value that X property `prop` of `window` (the root window unless
+        given) takes from now on, as `xprop -spy` prints them; returns a function that reads
+        the record so far. A check over the record sees a change however briefly it held."""
+        record = os.path.join(self.dir, f"spy-{time.monotonic_ns()}.txt")
+        where = ["-id", window] if window else ["-root"]
+        with open(record, "w") as output:
+            self._spawn(["xprop", "-spy", *where, prop], env=self.env(), stdout=output)
+
+        def read():
+            with open(record, errors="replace") as text:
+                return text.read()
+        # xprop prints the value it finds first: from then on it reports every change.
+        wait_until(read, 10, f"xprop to watch {prop}")
+        return read
+
     def requests(self):
         if not os.path.exists(self.request_log):
             return []
@@ -208,6 +271,17 @@ class Desktop:
             return found if len(found) >= count else None
         return wait_until(matching, timeout, f"probe {event} {facts}")[count - 1]
 
+    def wait_for_exactly(self, event, count, timeout=20, **facts):
+        """Waits for `count` matching probes, then for a quiet period: a count is exact, so a
+        late extra one fails as a missing one does. Returns the probes."""
+        self.wait_for_probe(event, count, timeout, **facts)
+        time.sleep(QUIET_PERIOD)
+        found = [p for p in self.probes(event) if all(p.get(k) == v for k, v in facts.items())]
+        if len(found) != count:
+            raise AssertionError(f"expected exactly {count} probes {event} {facts}, "
+                                 f"got {len(found)}: {found}")
+        return found
+
     def set_page_script(self, text):
         """Every page served from now on runs `text` (after the probe script, which defines
         nothing global). `report(facts)` is available to it and posts to the probe log."""
@@ -231,6 +305,8 @@ class Shell:
         self.desktop = desktop
         self.output_path = os.path.join(desktop.dir, f"shell-{time.monotonic_ns()}.out")
         self.output = open(self.output_path, "w")
+        # Warning lines a test provokes on purpose; see allow_warning().
+        self.allowed_warnings = []
         self.process = subprocess.Popen([executable], env=desktop.env(), stdout=self.output,
                                         stderr=subprocess.STDOUT)
 
@@ -242,22 +318,38 @@ class Shell:
             return found[-1] if found else None
         return wait_until(find, timeout, "the main window")
 
-    def keys(self, *keys):
+    def keys(self, *keys, window=None):
+        """Types `keys` into `window` (the main window unless given). Keys go to whatever has
+        the focus, so they are sent only once that window is the active one."""
+        target = window or self.window()
+        wait_until(lambda: self.desktop.x("xdotool", "getactivewindow", check=False) == target,
+                   10, f"window {target} to be active before typing {keys}")
         self.desktop.x("xdotool", "key", "--delay", "60", *keys)
 
     def wait(self, timeout=20):
         return self.process.wait(timeout)
 
-    def stderr_text(self):
-        self.output.flush()
-        with open(self.output_path, encoding="utf-8", errors="replace") as output:
-            return output.read()
+    def allow_warning(self, text):
+        """A test that provokes a GLib warning on purpose names (part of) its line here; any
+        other warning or critical still fails the test."""
+        self.allowed_warnings.append(text)
 
     def stop(self):
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-        self.output.close()
+        if not self.output.closed:
+            self.output.close()
+
+    def warnings(self):
+        """The GLib warnings and criticals this run printed that no test allowed."""
+        return toolkit_warnings(self.stderr_text(), self.allowed_warnings)
+
+    def stderr_text(self):
+        if not self.output.closed:
+            self.output.flush()
+        with open(self.output_path, encoding="utf-8", errors="replace") as output:
+            return output.read()
 
 
 class ShellTestCase(unittest.TestCase):
@@ -269,8 +361,15 @@ class ShellTestCase(unittest.TestCase):
 
     def start_shell(self, executable=SHELL):
         shell = Shell(self.desktop, executable)
-        self.addCleanup(shell.stop)
+        self.addCleanup(self.stop_and_check_shell, shell)
         return shell
+
+    def stop_and_check_shell(self, shell):
+        """Stops the shell; a GLib warning or critical it printed fails the test."""
+        shell.stop()
+        found = shell.warnings()
+        if found:
+            self.fail("the shell printed GLib warnings or criticals:\n" + "\n".join(found))
 
     def start_on_login_page(self):
         shell = self.start_shell()

@@ -1,9 +1,10 @@
 """The menu bar driven from the keyboard: F10 opens "Datei", Right moves to the next
 submenu, Down walks its items (separators are skipped), Return activates."""
 
+import time
 import unittest
 
-from harness import APP_TITLE, ShellTestCase
+from harness import APP_TITLE, QUIET_PERIOD, ShellTestCase
 
 SUBMENUS = ["Datei", "Adressen", "Belege", "Artikel", "Auswertung", "Einstellungen"]
 
@@ -46,14 +47,15 @@ class AppMenuTest(ShellTestCase):
             if label == "Rezepte":
                 # "Auf Updates prüfen" does nothing: the next page request is the next item's.
                 shell.keys(*menu_keys(*CHECK_FOR_UPDATES))
+        time.sleep(QUIET_PERIOD)  # a late extra load would escape a list read at once
         self.assertEqual([r["path"] for r in self.desktop.page_requests()], expected)
 
     def test_print_item_and_ctrl_p_run_window_print(self):
         shell = self.start_on_login_page()
         shell.keys(*menu_keys(*PRINT))
-        self.desktop.wait_for_probe("print", count=1)
+        self.desktop.wait_for_exactly("print", 1)
         shell.keys("ctrl+p")
-        self.desktop.wait_for_probe("print", count=2)
+        self.desktop.wait_for_exactly("print", 2)
 
     def test_beenden_ends_the_process_with_status_0(self):
         shell = self.start_on_login_page()

@@ -13,7 +13,7 @@ import threading
 import time
 import unittest
 
-from harness import ERP_ORIGIN, TEST_GRANTS_SHELL, ShellTestCase, process_tree
+from harness import ERP_ORIGIN, TEST_GRANTS_SHELL, ShellTestCase, needs, process_tree
 from test_page_bridge import FALLBACK_WARNING, NOT_ALLOWED
 
 CALLS = int(os.environ.get("TARMEL_LOAD_CALLS", "10000"))
@@ -167,7 +167,7 @@ class Memory:
         self._thread.join()
 
 
-@unittest.skipUnless(TEST_GRANTS_SHELL, "needs the test build")
+@needs(TEST_GRANTS_SHELL, "TARMEL_TEST_GRANTS_SHELL (the test build) is not set")
 class BridgeLoadTest(ShellTestCase):
     def test_every_call_gets_exactly_its_own_answer_and_memory_comes_back(self):
         settings = {"calls": CALLS, "concurrency": CONCURRENCY, "bigEvery": BIG_EVERY,

@@ -116,7 +116,7 @@ class ImpersonationWindowTest(ShellTestCase):
         # has its own login and cookie; it replaces the private window.
         private_window = self.desktop.x("xdotool", "search", "--name", "^Vertretung A$")
         self.desktop.x("xdotool", "windowactivate", "--sync", private_window)
-        shell.keys(*PATIENTEN)
+        shell.keys(*PATIENTEN, window=private_window)
         main = self.desktop.wait_for_probe("main-again")
         self.assertEqual((main["label"], main["cookie"], main["user"]),
                          ("main", "fenster=haupt", "apotheke"))

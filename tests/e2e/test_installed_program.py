@@ -12,7 +12,7 @@ import unittest
 from gi.repository import Gio
 
 import test_tray  # its watcher helpers; imported as a module so its tests stay its own
-from harness import Desktop, ShellTestCase
+from harness import Desktop, ShellTestCase, needs
 
 LAUNCHER = "share/applications/de.tarmel.erp.desktop"
 
@@ -61,9 +61,10 @@ class InstalledProgramTest(ShellTestCase):
         self.tray_item()
         self.assertEqual(self.item_property("IconName"), self.launcher["Icon"])
 
-    @unittest.skipIf(any(os.path.exists(f"{prefix}/share/icons/hicolor/16x16/apps/de.tarmel.erp.png")
-                         for prefix in ("/usr", "/usr/local")),
-                     "the program's icons are installed on this machine")
+    @needs(not any(os.path.exists(f"{prefix}/share/icons/hicolor/16x16/apps/de.tarmel.erp.png")
+                   for prefix in ("/usr", "/usr/local")),
+           "the program's icons are installed on this machine (in /usr or /usr/local), so the "
+           "tray would find them; remove the installed package")
     def test_without_installed_icons_the_tray_offers_its_built_in_pixels(self):
         self.desktop.data_dir = os.path.join(self.prefix, "nothing-installed")
         self.start_watcher()

@@ -1,8 +1,12 @@
 """The main window as the user meets it: start page, user agent, sizes, title, closing."""
 
+import re
 import unittest
 
 from harness import APP_TITLE, USER_AGENT, ShellTestCase
+
+# The demo's session cookie as a request carries it; its value is the session.
+SESSION = re.compile(r"(?:^|;\s*)tarmel_sitzung=([^;]+)")
 
 
 class MainWindowTest(ShellTestCase):
@@ -44,14 +48,18 @@ class MainWindowTest(ShellTestCase):
     def test_login_cookie_survives_a_restart(self):
         shell = self.start_on_login_page()
         shell.keys("a", "p", "o", "Return")  # the user field has the focus
-        self.desktop.wait_for_probe("load", path="/erp")
+        signed_in = self.desktop.wait_for_probe("load", path="/erp")
+        first_session = SESSION.search(signed_in["request_cookies"])
+        self.assertIsNotNone(first_session, signed_in["request_cookies"])
         self.desktop.x("wmctrl", "-c", APP_TITLE)
         self.assertEqual(shell.wait(), 0)
 
         self.start_shell()
-        self.desktop.wait_for_probe("load", count=2, path="/erp/login")
+        self.desktop.wait_for_exactly("load", 2, path="/erp/login")
         second_start = [r for r in self.desktop.page_requests() if r["path"] == "/erp/login"][1]
-        self.assertIn("tarmel_sitzung=demo-", second_start["cookies"])
+        session = SESSION.search(second_start["cookies"])
+        self.assertIsNotNone(session, second_start["cookies"])
+        self.assertEqual(session.group(1), first_session.group(1))
 
 
 if __name__ == "__main__":

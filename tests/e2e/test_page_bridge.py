@@ -77,10 +77,14 @@ if (location.pathname === '/erp/login') addEventListener('load', async () => {
 });
 """
 
-CLICKS = WATCH_TRANSPORT + r"""
+# The link leads to this test's development server under another origin, so a request for it
+# shows in the server's log if the click were followed.
+CLICKS = WATCH_TRANSPORT + f"""
+const LINK = {json.dumps(ERP_ORIGIN.replace("//localhost", "//127.0.0.1") + "/extern")};
+""" + r"""
 addEventListener('load', () => {
   const link = document.createElement('a');
-  link.href = 'https://localhost:9/extern';
+  link.href = LINK;
   link.textContent = 'extern';
   link.style.cssText = 'position:fixed;left:0;top:0;width:100vw;height:100vh;z-index:9999';
   document.body.appendChild(link);
@@ -167,8 +171,9 @@ class PageBridgeTest(ShellTestCase):
         self.desktop.wait_for_probe(
             "rejection", reason=NOT_ALLOWED.format("plugin:webview|internal_toggle_devtools"))
 
-        # Nothing opened and the page stayed.
-        wait_until(lambda: len(self.desktop.probes("rejection")) == 2, 5, "both refusals")
+        # Nothing opened and the page stayed: the link's page was never asked for.
+        self.desktop.wait_for_exactly("rejection", 2, timeout=5)
+        self.assertNotIn("/extern", [r["path"] for r in self.desktop.requests()])
         self.assertEqual(self.window_titles(), [APP_TITLE])
         self.assertEqual([p["path"] for p in self.desktop.probes("load")], ["/erp/login"])
         self.assertTrue(shell.process.poll() is None)

@@ -7,7 +7,8 @@ import json
 import time
 import unittest
 
-from harness import APP_TITLE, ERP_ORIGIN, START_TIMEOUT, TEST_GRANTS_SHELL, ShellTestCase
+from harness import (APP_TITLE, ERP_ORIGIN, START_TIMEOUT, TEST_GRANTS_SHELL, ShellTestCase,
+                     needs)
 from test_app_menu import menu_keys
 
 ORIGINS = f"""
@@ -149,7 +150,7 @@ addEventListener('load', async () => {
 });
 """
 
-@unittest.skipUnless(TEST_GRANTS_SHELL, "needs the test build")
+@needs(TEST_GRANTS_SHELL, "TARMEL_TEST_GRANTS_SHELL (the test build) is not set")
 class DocumentTest(CallerTestCase):
     def test_frames_that_know_the_key_are_not_heard(self):
         self.desktop.set_page_script(FRAMES_WITH_THE_KEY)

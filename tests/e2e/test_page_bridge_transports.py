@@ -7,7 +7,7 @@ shell's own asset protocol."""
 import json
 import unittest
 
-from harness import ERP_ORIGIN, TEST_GRANTS_SHELL, TLS_ORIGIN, ShellTestCase
+from harness import ERP_ORIGIN, TEST_GRANTS_SHELL, TLS_ORIGIN, ShellTestCase, needs
 from test_page_bridge import FALLBACK_WARNING, NOT_ALLOWED, WATCH_TRANSPORT
 
 ORIGINS = f"""
@@ -131,6 +131,8 @@ addEventListener('load', async () => {
                                                  {event: 'bestand', eventId: listening.ok}));
     window.__TARMEL_EVENT_PLUGIN_INTERNALS__.unregisterListener('bestand', listening.ok);
     await emit('bestand', {n: 4});
+    // The last delivery: whatever "lager" reports after it came late.
+    await emitTo('lager', 'bestand', {n: 'ende'});
     await settle(500);
     report({event: 'main-events', badName: badName, fileUrl: fileUrl, listening: listening,
             unlisten: unlisten, got: got.filter((e) => e.event === 'bestand'),
@@ -174,7 +176,8 @@ EVENT_NAME_ERROR = ("invalid args `event` for command `listen`: Event name must 
                     "alphanumeric characters, `-`, `/`, `:` and `_`.")
 
 
-@unittest.skipUnless(TEST_GRANTS_SHELL and TLS_ORIGIN, "needs the test build")
+@needs(TEST_GRANTS_SHELL and TLS_ORIGIN,
+       "TARMEL_TEST_GRANTS_SHELL or TARMEL_TEST_TLS_PORT (the test build, its https side) is not set")
 class PageBridgeTransportsTest(ShellTestCase):
     def start(self, page_script):
         self.desktop.set_page_script(page_script)
@@ -242,12 +245,13 @@ class PageBridgeTransportsTest(ShellTestCase):
             {"event": "bestand", "payload": {"n": 3}, "id": listener},
         ])
         lager_id = lager["id"]["ok"]
-        # Each delivery is reported on its own, so the reports may reach the log out of order.
-        self.desktop.wait_for_probe("lager-got", count=3)
-        lager_got = sorted((p["got"] for p in self.desktop.probes("lager-got")),
-                           key=lambda e: e["payload"]["n"])
-        self.assertEqual(lager_got, [
-            {"event": "bestand", "payload": {"n": n}, "id": lager_id} for n in (1, 2, 4)
+        # Each delivery is reported on its own, so the reports may reach the log out of order;
+        # the marker is delivered last, and the whole list is read after a quiet period.
+        self.desktop.wait_for_probe("lager-got", got={"event": "bestand", "payload": {"n": "ende"},
+                                                      "id": lager_id})
+        lager_got = [p["got"] for p in self.desktop.wait_for_exactly("lager-got", 4)]
+        self.assertCountEqual(lager_got, [
+            {"event": "bestand", "payload": {"n": n}, "id": lager_id} for n in (1, 2, 4, "ende")
         ])
         self.assertEqual(main["warnings"], [])
 

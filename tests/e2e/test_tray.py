@@ -44,6 +44,12 @@ class TrayTest(ShellTestCase):
                                    Gio.DBusCallFlags.NONE, 5000, None)
         return reply.unpack()[0]
 
+    @staticmethod
+    def states(record):
+        """The window states in what `xprop -spy WM_STATE` wrote, in order."""
+        return [line.split(":", 1)[1].strip() for line in record.splitlines()
+                if line.strip().startswith("window state:")]
+
     def visible_windows(self):
         return self.desktop.x("xdotool", "search", "--onlyvisible", "--name", f"^{APP_TITLE}$",
                               check=False).split()
@@ -62,10 +68,15 @@ class TrayTest(ShellTestCase):
 
         self.desktop.x("xdotool", "windowminimize", "--sync", window)
         self.assertEqual(self.visible_windows(), [])
+        # Every state the window takes from here on, and every window the manager lists.
+        window_states = self.desktop.spy("WM_STATE", window)
+        managed_windows = self.desktop.spy("_NET_CLIENT_LIST")
         for method in ("SecondaryActivate", "ContextMenu"):
             self.item_call(method, 0, 0)
         time.sleep(1)  # time for a wrongly shown window to be mapped
         self.assertEqual(self.visible_windows(), [])
+        self.assertEqual(self.states(window_states()), ["Iconic"])
+        self.assertEqual(len(set(managed_windows().splitlines())), 1, managed_windows())
         self.item_call("Activate", 0, 0)
         wait_until(self.visible_windows, 10, "the main window to show")
         wait_until(lambda: self.desktop.x("xdotool", "getactivewindow", check=False) == window,

@@ -254,7 +254,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (options.tls_port != 0 && !listen_https(soup, options)) return 1;
-  std::printf("Tarmel ERP demo on http://localhost:%d/erp/login\n", options.port);
+  // Printed only once every port is bound: whoever started the server (the end-to-end tests)
+  // waits for this line rather than for the port to answer, which another program could do.
+  std::printf("Tarmel ERP demo listening on http://localhost:%d/erp/login\n", options.port);
+  if (options.tls_port != 0) std::printf("listening on https://localhost:%d\n", options.tls_port);
   std::fflush(stdout);
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   g_main_loop_run(loop);

@@ -48,8 +48,8 @@ TEST(MessageAnswer, JsonThresholdsAndChannel) {
     PendingChannelData channel;
     const std::string text = json_object_of_size(c.size);
     ASSERT_EQ(text.size(), c.size);
-    const auto script =
-        message_answer_script(InvokeAnswer::ok_json_text(text), {7, 8, c.channel_allowed}, channel);
+    const auto script = message_answer_script(InvokeAnswer::ok_json_text(text),
+                                              {7, 8, c.channel_allowed, "main"}, channel);
     if (c.through_channel) {
       // One fetch, whose resolved value then goes to the call's callback.
       const auto run = run_page_script(script);
@@ -59,7 +59,7 @@ TEST(MessageAnswer, JsonThresholdsAndChannel) {
       EXPECT_EQ(call["cmd"], CHANNEL_FETCH_COMMAND);
       EXPECT_EQ(call["payload"], nullptr);
       const std::string id = call["options"]["headers"][std::string(CHANNEL_ID_HEADER)];
-      auto body = channel.take(static_cast<std::uint32_t>(std::stoul(id)));
+      auto body = channel.take("main", static_cast<std::uint32_t>(std::stoul(id)));
       ASSERT_TRUE(body.has_value());
       EXPECT_EQ(std::get<std::string>(*body), text);
       EXPECT_EQ(run.calls[1]["id"], 7);
@@ -75,7 +75,7 @@ TEST(MessageAnswer, JsonThresholdsAndChannel) {
 TEST(MessageAnswer, ChannelFetchScriptHandsTheFetchedValueToTheCallback) {
   PendingChannelData channel;
   const auto script = message_answer_script(InvokeAnswer::ok_json_text(json_object_of_size(9000)),
-                                            {41, 42, true}, channel);
+                                            {41, 42, true, "main"}, channel);
   const auto run = run_page_script(script, R"({"fetched":true})");
   ASSERT_EQ(run.exception, "");
   ASSERT_EQ(run.calls.size(), 2u);
@@ -94,14 +94,14 @@ TEST(MessageAnswer, ByteThresholdsAndChannel) {
     PendingChannelData channel;
     std::vector<std::uint8_t> bytes(c.size);
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
-    const auto script =
-        message_answer_script(InvokeAnswer::ok_bytes(bytes), {3, 4, c.channel_allowed}, channel);
+    const auto script = message_answer_script(InvokeAnswer::ok_bytes(bytes),
+                                              {3, 4, c.channel_allowed, "main"}, channel);
     const std::string expect = c.expect;
     if (expect == "channel") {
       const auto run = run_page_script(script);
       ASSERT_EQ(run.calls.size(), 2u);
       EXPECT_EQ(run.calls[0]["cmd"], CHANNEL_FETCH_COMMAND);
-      EXPECT_TRUE(channel.take(0).has_value());
+      EXPECT_TRUE(channel.take("main", 0).has_value());
     } else if (expect == "buffer") {
       EXPECT_EQ(single_call(script)["data"], (json{{"arrayBuffer", bytes}})) << c.size;
     } else {
@@ -113,27 +113,35 @@ TEST(MessageAnswer, ByteThresholdsAndChannel) {
 TEST(MessageAnswer, FailuresGoToTheErrorCallbackAndNonStructuredJsonSkipsTheChannel) {
   PendingChannelData channel;
   json call = single_call(message_answer_script(
-      InvokeAnswer::failure("Command x not allowed by ACL"), {1, 2, true}, channel));
+      InvokeAnswer::failure("Command x not allowed by ACL"), {1, 2, true, "main"}, channel));
   EXPECT_EQ(call,
             (json{{"fn", "runCallback"}, {"id", 2}, {"data", "Command x not allowed by ACL"}}));
   const std::string long_string = json(std::string(9000, 'y')).dump();
-  call = single_call(
-      message_answer_script(InvokeAnswer::ok_json_text(long_string), {1, 2, true}, channel));
+  call = single_call(message_answer_script(InvokeAnswer::ok_json_text(long_string),
+                                           {1, 2, true, "main"}, channel));
   EXPECT_EQ(call["fn"], "runCallback");
-  EXPECT_FALSE(channel.take(0).has_value());
+  EXPECT_FALSE(channel.take("main", 0).has_value());
 }
 
 TEST(PendingChannelData, TakesEachBodyOnceAndClearsToANewStore) {
   PendingChannelData channel;
-  const auto first = channel.store(std::string("[1]"));
-  const auto second = channel.store(std::vector<std::uint8_t>{1, 2});
+  const auto first = channel.store("main", std::string("[1]"));
+  const auto second = channel.store("main", std::vector<std::uint8_t>{1, 2});
   EXPECT_EQ(second, first + 1);
-  EXPECT_EQ(channel.take(first), ChannelBody(std::string("[1]")));
-  EXPECT_FALSE(channel.take(first).has_value());
+  EXPECT_EQ(channel.take("main", first), ChannelBody(std::string("[1]")));
+  EXPECT_FALSE(channel.take("main", first).has_value());
 
   channel.clear();
-  EXPECT_FALSE(channel.take(second).has_value());
-  EXPECT_EQ(channel.store(std::string("[]")), 0u);
+  EXPECT_FALSE(channel.take("main", second).has_value());
+  EXPECT_EQ(channel.store("main", std::string("[]")), 0u);
+}
+
+TEST(PendingChannelData, OnlyTheWebViewThatAskedTakesItsAnswer) {
+  PendingChannelData channel;
+  const auto held = channel.store("main", std::string("[1]"));
+  EXPECT_FALSE(channel.take("imp-1", held).has_value());
+  EXPECT_FALSE(channel.take("", held).has_value());
+  EXPECT_EQ(channel.take("main", held), ChannelBody(std::string("[1]")));
 }
 
 TEST(JsonValueExpression, UsesJsonParseAbove10240Bytes) {
