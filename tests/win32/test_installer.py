@@ -2,6 +2,7 @@
 removed under Wine."""
 import os
 import subprocess
+import tempfile
 import unittest
 
 from wine_desktop import WINE_PREFIX, WineDesktop
@@ -13,8 +14,11 @@ LOADER = os.environ['TARMEL_WEBVIEW2_LOADER_DLL']
 
 
 def msiinfo(*arguments):
-    return subprocess.run(['msiinfo'] + list(arguments), check=True, capture_output=True,
-                          text=True).stdout
+    # msiinfo export writes a table's binary streams into folders of the working directory
+    # (the Icon table's icon into Icon/), so it runs in a scratch folder of its own.
+    with tempfile.TemporaryDirectory() as scratch:
+        return subprocess.run(['msiinfo'] + list(arguments), check=True, capture_output=True,
+                              text=True, cwd=scratch).stdout
 
 
 def table(name):
