@@ -217,6 +217,11 @@ class Desktop:
             "LANG": "C.UTF-8",
             "GDK_BACKEND": "x11",
             "NO_AT_BRIDGE": "1",
+            # The test desktop has no accessibility service. Left alone, WebKit's web processes
+            # ask the session bus for the accessibility bus, which it launches on demand, and
+            # print a warning when that bus cannot be reached in time; an empty address tells
+            # them not to connect at all.
+            "WEBKIT_A11Y_BUS_ADDRESS": "",
             # WebKit's sandbox cannot start inside the test container.
             "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1",
         }
