@@ -158,7 +158,8 @@ void fuzz_events(FuzzedDataProvider& in) {
 
 void fuzz_answers(FuzzedDataProvider& in) {
   const tarmel::bridge::MessageCall call{in.ConsumeIntegral<std::uint32_t>(),
-                                         in.ConsumeIntegral<std::uint32_t>(), in.ConsumeBool()};
+                                         in.ConsumeIntegral<std::uint32_t>(), in.ConsumeBool(),
+                                         std::string{}};
   InvokeAnswer answer;
   json expected_data;
   switch (in.ConsumeIntegralInRange(0, 2)) {
