@@ -81,7 +81,8 @@ inline platform::ProtocolRequest ipc_post(std::string_view command, std::string_
                                           std::string_view error = "2") {
   platform::ProtocolRequest r;
   r.method = "POST";
-  r.url = platform::protocol_base_url(platform::IPC_PROTOCOL) + percent_encode(command, EncodeSet::Component);
+  r.url = platform::protocol_base_url(platform::IPC_PROTOCOL) +
+          percent_encode(command, EncodeSet::Component);
   r.headers = {{"Content-Type", "application/json"},
                {std::string(bridge::CALLBACK_HEADER), std::string(callback)},
                {std::string(bridge::ERROR_HEADER), std::string(error)},
