@@ -1,9 +1,11 @@
 #include "src/impersonation_window.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "src/label_queue.h"
 #include "src/main_window.h"
 #include "support/url/url.h"
 
@@ -44,36 +46,48 @@ void create_and_answer(platform::WindowShell& shell, const platform::WindowDescr
                 : bridge::InvokeAnswer::failure(created.error().message));
 }
 
+// Closes the window that holds `label`, if one does, and runs `then` once it has gone (at
+// once when none holds it, or when the close cannot even be requested).
+void close_then(platform::WindowShell& shell, const std::string& label,
+                std::function<void()> then) {
+  if (!shell.has_window(label)) return then();
+  auto closing = shell.close_window(label, then);
+  if (!closing) then();
+}
+
 }  // namespace
 
 bridge::CommandHandler open_impersonation_window(platform::WindowShell& shell, ShellConfig config) {
-  return [&shell, config = std::move(config)](const bridge::CallContext&,
-                                              const bridge::Arguments& args, bridge::Reply reply) {
+  // Calls for one label are carried out in the order they came: each closes what holds the
+  // label and creates its window once that has gone, before the next call for the label
+  // starts. A burst of calls so ends with the window of the last one.
+  return [&shell, config = std::move(config), queue = LabelQueue::create()](
+             const bridge::CallContext&, const bridge::Arguments& args, bridge::Reply reply) {
     auto arguments = read_arguments(args);
     if (!arguments) return reply(bridge::InvokeAnswer::failure(arguments.error().message));
 
     // The address is taken as it stands: a relative address fails, and it is not completed
     // against the ERP origin.
     auto address = url::parse(arguments->url);
-    const bool label_taken = shell.has_window(arguments->label);
-
     if (!address) {
-      // A window that holds the label is closed all the same.
-      if (label_taken) (void)shell.close_window(arguments->label);
-      return reply(bridge::InvokeAnswer::failure(address.error().message));
+      // A window that holds the label when the call's turn comes is closed all the same; the
+      // answer does not wait for the close, the next call for the label does.
+      const std::string message = address.error().message;
+      return queue->run(arguments->label,
+                        [&shell, label = arguments->label, message, reply](auto done) {
+                          reply(bridge::InvokeAnswer::failure(message));
+                          close_then(shell, label, std::move(done));
+                        });
     }
 
     auto window = std::make_shared<platform::WindowDescription>(
         impersonation_window(config, *arguments, *address));
-    if (!label_taken) return create_and_answer(shell, *window, reply);
-
-    // The new window replaces the old one under the same label: it is created once the old
-    // window and its web view have gone, without blocking the loop while the close runs.
-    auto closing = shell.close_window(
-        window->label, [&shell, window, reply] { create_and_answer(shell, *window, reply); });
-    // A close that could not even be requested leaves the label taken; creating now answers
-    // with the window shell's refusal.
-    if (!closing) create_and_answer(shell, *window, reply);
+    queue->run(window->label, [&shell, window, reply](auto done) {
+      close_then(shell, window->label, [&shell, window, reply, done = std::move(done)] {
+        create_and_answer(shell, *window, reply);
+        done();
+      });
+    });
   };
 }
 

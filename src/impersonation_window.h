@@ -15,8 +15,9 @@ inline constexpr std::string_view IMPERSONATION_COMMAND = "open_impersonation_wi
 
 // Reads "url", "label" and "title" (in this order), closes a window that holds the label,
 // and creates the new private window once the old one is gone. Answers null once the window
-// shell has accepted the creation, or the first error's text. The window takes its user agent
-// and sizes from `config`.
+// shell has accepted the creation, or the first error's text. Calls for one label are carried
+// out one after another, in the order they came. The window takes its user agent and sizes
+// from `config`.
 bridge::CommandHandler open_impersonation_window(platform::WindowShell& shell, ShellConfig config);
 
 }  // namespace tarmel

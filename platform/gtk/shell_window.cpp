@@ -1,9 +1,11 @@
 #include "platform/gtk/shell_window.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "platform/gtk/page_bridge_plumbing.h"
+#include "platform/window_placement.h"
 
 namespace tarmel::platform::gtk {
 namespace {
@@ -32,14 +34,16 @@ GdkPixbuf* pixbuf_from_icon(const Icon& icon) {
 
 ShellWindow::ShellWindow(const WindowDescription& description, WebKitWebView* web_view,
                          const std::optional<Icon>& icon, std::function<void()> on_destroy)
-    : web_view_(web_view), on_destroy_(std::move(on_destroy)) {
+    : web_view_(web_view),
+      on_destroy_(std::move(on_destroy)),
+      inner_size_(description.inner_size),
+      min_inner_size_(description.min_inner_size),
+      centered_(description.centered) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(window_);
   gtk_window_set_title(window, description.title.c_str());
   gtk_window_set_decorated(window, description.decorations);
   gtk_window_set_default_size(window, description.inner_size.width, description.inner_size.height);
-  centered_ = description.centered;
-  if (centered_) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   if (icon) {
     if (GdkPixbuf* pixbuf = pixbuf_from_icon(*icon)) {
       gtk_window_set_icon(window, pixbuf);
@@ -55,10 +59,12 @@ ShellWindow::ShellWindow(const WindowDescription& description, WebKitWebView* we
   gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(web_view_), TRUE, TRUE, 0);
 
   destroy_handler_ = g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy_signal), this);
+  if (centered_) g_signal_connect(window_, "map-event", G_CALLBACK(on_first_map), this);
   gtk_widget_show_all(box_);
 }
 
 void ShellWindow::present() {
+  if (centered_) place_on_work_area();
   gtk_widget_show(window_);
   gtk_widget_grab_focus(GTK_WIDGET(web_view_));
   gtk_window_present(GTK_WINDOW(window_));
@@ -82,26 +88,64 @@ void ShellWindow::attach_menu_bar(GtkWidget* bar, GtkAccelGroup* accel_group) {
   gtk_box_pack_start(GTK_BOX(box_), bar, FALSE, FALSE, 0);
   gtk_window_add_accel_group(GTK_WINDOW(window_), accel_group);
   int minimum = 0;
-  int natural = 0;
-  gtk_widget_get_preferred_height(bar, &minimum, &natural);
+  gtk_widget_get_preferred_height(bar, &minimum, &menu_bar_height_);
+  if (centered_) {
+    // A window not yet shown is placed, menu bar included, when it is.
+    if (gtk_widget_get_visible(window_)) place_on_work_area();
+    return;
+  }
   int width = 0;
   int height = 0;
   gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
-  gtk_window_resize(GTK_WINDOW(window_), width, height + natural);
-  if (centered_) center_on_monitor(width, height + natural);
+  gtk_window_resize(GTK_WINDOW(window_), width, height + menu_bar_height_);
 }
 
-// Places a window of this (logical) size in the middle of its monitor's work area.
-void ShellWindow::center_on_monitor(int width, int height) {
+// The window manager has framed the window now: it is placed again with its real frame.
+gboolean ShellWindow::on_first_map(GtkWidget* widget, GdkEvent*, gpointer self) {
+  g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_first_map), self);
+  static_cast<ShellWindow*>(self)->place_on_work_area();
+  return FALSE;
+}
+
+// The monitor that the window is on once shown, and before that the one it opens on: the
+// primary monitor.
+GdkMonitor* ShellWindow::monitor() const {
   GdkDisplay* display = gtk_widget_get_display(window_);
-  GdkMonitor* monitor = nullptr;
-  if (GdkWindow* gdk = gdk_window()) monitor = gdk_display_get_monitor_at_window(display, gdk);
-  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor) return;
+  GdkWindow* gdk = gdk_window();
+  if (gdk && gdk_window_is_visible(gdk))
+    if (GdkMonitor* shown_on = gdk_display_get_monitor_at_window(display, gdk)) return shown_on;
+  if (GdkMonitor* primary = gdk_display_get_primary_monitor(display)) return primary;
+  return gdk_display_get_n_monitors(display) > 0 ? gdk_display_get_monitor(display, 0) : nullptr;
+}
+
+// What the window manager's frame adds to the window, in application pixels; nothing until
+// the window is framed.
+PhysicalSize ShellWindow::frame_size() const {
+  GdkWindow* gdk = gdk_window();
+  if (!gdk || !gdk_window_is_visible(gdk)) return {};
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gdk, &frame);
+  return {std::max(0, frame.width - gdk_window_get_width(gdk)),
+          std::max(0, frame.height - gdk_window_get_height(gdk))};
+}
+
+// Centres the window on its monitor's work area and keeps it there: the web view area gets the
+// requested size, less what the work area lacks, never less than the minimum.
+void ShellWindow::place_on_work_area() {
+  GdkMonitor* on = monitor();
+  if (!on) return;
   GdkRectangle area;
-  gdk_monitor_get_workarea(monitor, &area);
-  gtk_window_move(GTK_WINDOW(window_), area.x + (area.width - width) / 2,
-                  area.y + (area.height - height) / 2);
+  gdk_monitor_get_workarea(on, &area);
+  const int scale = gdk_monitor_get_scale_factor(on);
+  const PhysicalSize frame = frame_size();
+  const WindowPlacement placed = centred_on_work_area(
+      {inner_size_.width, inner_size_.height + menu_bar_height_},
+      {min_inner_size_.width, min_inner_size_.height + menu_bar_height_}, scale,
+      {frame.width * scale, frame.height * scale},
+      {{area.x * scale, area.y * scale}, {area.width * scale, area.height * scale}});
+  GtkWindow* window = GTK_WINDOW(window_);
+  gtk_window_resize(window, placed.inner_size.width / scale, placed.inner_size.height / scale);
+  gtk_window_move(window, placed.outer_position.x / scale, placed.outer_position.y / scale);
 }
 
 void ShellWindow::show() {
@@ -111,7 +155,28 @@ void ShellWindow::show() {
 
 void ShellWindow::focus() { gtk_window_present_with_time(GTK_WINDOW(window_), GDK_CURRENT_TIME); }
 
-void ShellWindow::close() { gtk_window_close(GTK_WINDOW(window_)); }
+// The window gets the delete event that its close button sends, once, from the loop. GTK's own
+// gtk_window_close() queues one more event for every call and keeps no reference on the
+// window, so a second call, or a close by the window manager meanwhile, left events behind
+// that reached the destroyed window.
+void ShellWindow::close() {
+  if (close_requested_) return;
+  close_requested_ = true;
+  if (!gtk_widget_get_realized(window_)) return gtk_widget_destroy(window_);  // never shown
+  g_idle_add_full(G_PRIORITY_DEFAULT, send_delete_event, g_object_ref(window_), g_object_unref);
+}
+
+gboolean ShellWindow::send_delete_event(gpointer widget) {
+  // A window destroyed meanwhile is no longer realized, and has nothing left to close.
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(widget));
+  if (!gdk || !gtk_widget_get_realized(GTK_WIDGET(widget))) return G_SOURCE_REMOVE;
+  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  event->any.window = GDK_WINDOW(g_object_ref(gdk));
+  event->any.send_event = TRUE;
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+  return G_SOURCE_REMOVE;
+}
 
 void ShellWindow::load(const char* url) { load_own_uri(web_view_, url); }
 

@@ -26,15 +26,19 @@ class ShellWindow {
 
   bool has_menu_bar() const { return menu_bar_ != nullptr; }
   // Puts `bar` above the web view and grows the window by the bar's height, so the web
-  // view area keeps its size; a centred window is centred again. `accel_group` makes the bar's
+  // view area keeps its size; a centred window is placed again. `accel_group` makes the bar's
   // accelerators work here.
   void attach_menu_bar(GtkWidget* bar, GtkAccelGroup* accel_group);
 
-  // Shows the window for the first time, focused; a new window is not shown until then.
+  // Shows the window for the first time, focused; a new window is not shown until then. A
+  // centred window is placed on its monitor's work area then, and again once the window
+  // manager has framed it.
   void present();
   void show();
   void focus();
-  void close();  // as the close button: the window is destroyed, unless something vetoes
+  // As the close button, from the loop: the window is destroyed, unless something vetoes.
+  // Closing a window again while its close is pending changes nothing.
+  void close();
   void load(const char* url);
   void evaluate_script(const char* script);
   void toggle_maximize();
@@ -50,7 +54,11 @@ class ShellWindow {
 
  private:
   static void on_destroy_signal(GtkWidget*, gpointer self);
-  void center_on_monitor(int width, int height);
+  static gboolean on_first_map(GtkWidget* widget, GdkEvent*, gpointer self);
+  static gboolean send_delete_event(gpointer widget);
+  GdkMonitor* monitor() const;
+  PhysicalSize frame_size() const;
+  void place_on_work_area();
 
   GtkWidget* window_ = nullptr;
   GtkWidget* box_ = nullptr;
@@ -58,7 +66,11 @@ class ShellWindow {
   WebKitWebView* web_view_ = nullptr;
   std::function<void()> on_destroy_;
   gulong destroy_handler_ = 0;
+  LogicalSize inner_size_;
+  LogicalSize min_inner_size_;
+  int menu_bar_height_ = 0;
   bool centered_ = false;
+  bool close_requested_ = false;
 };
 
 // A pixbuf of `icon`, or null when it has no pixels. The caller owns the result.

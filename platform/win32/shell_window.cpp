@@ -49,7 +49,10 @@ DWORD ex_style_of(HWND window) {
 }  // namespace
 
 ShellWindow::ShellWindow(const WindowDescription& description, ShellWindowEvents events)
-    : min_inner_size_(description.min_inner_size), events_(std::move(events)) {}
+    : inner_size_(description.inner_size),
+      min_inner_size_(description.min_inner_size),
+      centered_(description.centered),
+      events_(std::move(events)) {}
 
 Result<std::unique_ptr<ShellWindow>> ShellWindow::create(const WindowDescription& description,
                                                          WebViewSetup web_view,
@@ -71,7 +74,9 @@ Result<std::unique_ptr<ShellWindow>> ShellWindow::create(const WindowDescription
   const SIZE outer =
       outer_size_for_client(scale_to_dpi(description.inner_size, dpi), style, 0, false, dpi);
   RECT placed{work.left, work.top, work.left + outer.cx, work.top + outer.cy};
-  if (description.centered) placed = centred_on(outer, work);
+  if (description.centered)
+    placed =
+        centred_on(description.inner_size, description.min_inner_size, style, 0, false, dpi, work);
   SetWindowPos(handle, nullptr, placed.left, placed.top, placed.right - placed.left,
                placed.bottom - placed.top, SWP_NOZORDER | SWP_NOACTIVATE);
 
@@ -99,11 +104,20 @@ void ShellWindow::set_menu_bar(HMENU menu) {
   GetClientRect(window_, &client);
   SetMenu(window_, menu);
   const UINT dpi = GetDpiForWindow(window_);
+  if (centered_) {
+    // Placed again with the menu bar as part of the frame, on the work area it was placed on.
+    const RECT placed =
+        centred_on(inner_size_, min_inner_size_, style_of(window_), ex_style_of(window_), true, dpi,
+                   work_area_of(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST)));
+    SetWindowPos(window_, nullptr, placed.left, placed.top, placed.right - placed.left,
+                 placed.bottom - placed.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
   const SIZE outer = outer_size_for_client(SIZE{client.right, client.bottom}, style_of(window_),
                                            ex_style_of(window_), true, dpi);
   SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  // The taller window must stay on the work area it was centred on.
+  // The taller window must stay on its work area.
   RECT placed{};
   GetWindowRect(window_, &placed);
   const RECT work = work_area_of(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST));

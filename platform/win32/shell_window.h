@@ -35,7 +35,8 @@ class ShellWindow {
   HWND handle() const { return window_; }
   WebViewHost& web_view() { return *web_view_; }
 
-  // Gives the window a menu bar; the client area keeps its size.
+  // Gives the window a menu bar; the client area keeps its size, and a centred window is
+  // placed again on its work area.
   void set_menu_bar(HMENU menu);
   void show_and_focus();
   void show();
@@ -51,7 +52,9 @@ class ShellWindow {
   void fit_web_view();
 
   HWND window_ = nullptr;
+  LogicalSize inner_size_;
   LogicalSize min_inner_size_;
+  bool centered_ = false;
   ShellWindowEvents events_;
   std::unique_ptr<WebViewHost> web_view_;
 };

@@ -185,8 +185,11 @@ void Win32WindowShell::window_destroyed(const std::string& label) {
   windows_.erase(found);
   std::erase(window_order_, label);
   post_to_loop([gone] { delete gone; });
-  for (auto& callback : on_gone) post_to_loop(std::move(callback));
-  if (windows_.empty()) PostQuitMessage(0);
+  post_to_loop([this, on_gone = std::move(on_gone)] {
+    for (const auto& callback : on_gone) callback();
+    // A close callback may have opened a window in place of the closed one.
+    if (windows_.empty()) PostQuitMessage(0);
+  });
 }
 
 ShellWindow* Win32WindowShell::find(std::string_view label) const {

@@ -1,12 +1,18 @@
 #include "platform/win32/window_geometry.h"
 
-#include <algorithm>
+#include "platform/window_placement.h"
 
 namespace tarmel::platform::win32 {
 
+namespace {
+
+double scale_of(UINT dpi) { return static_cast<double>(dpi) / BASE_DPI; }
+
+}  // namespace
+
 SIZE scale_to_dpi(LogicalSize size, UINT dpi) {
-  return SIZE{MulDiv(size.width, static_cast<int>(dpi), BASE_DPI),
-              MulDiv(size.height, static_cast<int>(dpi), BASE_DPI)};
+  const PhysicalSize scaled = to_physical(size, scale_of(dpi));
+  return SIZE{scaled.width, scaled.height};
 }
 
 SIZE outer_size_for_client(SIZE client, DWORD style, DWORD ex_style, bool has_menu, UINT dpi) {
@@ -15,12 +21,17 @@ SIZE outer_size_for_client(SIZE client, DWORD style, DWORD ex_style, bool has_me
   return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
-RECT centred_on(SIZE outer, const RECT& work_area) {
-  const LONG left =
-      std::max(work_area.left, work_area.left + (work_area.right - work_area.left - outer.cx) / 2);
-  const LONG top =
-      std::max(work_area.top, work_area.top + (work_area.bottom - work_area.top - outer.cy) / 2);
-  return RECT{left, top, left + outer.cx, top + outer.cy};
+RECT centred_on(LogicalSize inner, LogicalSize min_inner, DWORD style, DWORD ex_style,
+                bool has_menu, UINT dpi, const RECT& work_area) {
+  const SIZE frame = outer_size_for_client(SIZE{0, 0}, style, ex_style, has_menu, dpi);
+  const WindowPlacement placed = centred_on_work_area(
+      inner, min_inner, scale_of(dpi), PhysicalSize{frame.cx, frame.cy},
+      ScreenArea{{work_area.left, work_area.top},
+                 {work_area.right - work_area.left, work_area.bottom - work_area.top}});
+  const LONG left = placed.outer_position.x;
+  const LONG top = placed.outer_position.y;
+  return RECT{left, top, left + placed.inner_size.width + frame.cx,
+              top + placed.inner_size.height + frame.cy};
 }
 
 }  // namespace tarmel::platform::win32

@@ -17,8 +17,11 @@ SIZE scale_to_dpi(LogicalSize size, UINT dpi);
 // The outer size of a window whose client area has `client` physical pixels.
 SIZE outer_size_for_client(SIZE client, DWORD style, DWORD ex_style, bool has_menu, UINT dpi);
 
-// A window of `outer` size centred on `work_area`; a window larger than the work area keeps
-// its top-left corner on it, so its title bar stays reachable.
-RECT centred_on(SIZE outer, const RECT& work_area);
+// The window rectangle of a window whose client area asks for `inner` logical pixels (at
+// least `min_inner`) at `dpi`, centred on `work_area` and kept on it (platform/
+// window_placement.h): the client area shrinks where the work area is too small, and the
+// title bar stays on it.
+RECT centred_on(LogicalSize inner, LogicalSize min_inner, DWORD style, DWORD ex_style,
+                bool has_menu, UINT dpi, const RECT& work_area);
 
 }  // namespace tarmel::platform::win32

@@ -126,9 +126,11 @@ def wait_until(condition, timeout, what):
 
 
 class Desktop:
-    """Xvfb, openbox, a private session bus and the development ERP server."""
+    """Xvfb, openbox, a private session bus and the development ERP server. `screen` is the
+    X screen's size, "<width>x<height>"."""
 
-    def __init__(self):
+    def __init__(self, screen="1920x1200"):
+        self.screen = screen
         self.dir = tempfile.mkdtemp(prefix="tarmel-e2e-")
         self.processes = []
         self.outputs = []
@@ -144,7 +146,7 @@ class Desktop:
 
     def _start(self):
         read_end, write_end = os.pipe()
-        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1200x24",
+        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen + "x24",
                      "-nolisten", "tcp"], pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -236,6 +238,18 @@ class Desktop:
             raise AssertionError(f"{argv} failed: {result.stderr}")
         return result.stdout.strip()
 
+    def window_geometry(self, window):
+        """(x, y, width, height) of X window `window` on the screen: its client area, and
+        the window manager's frame around it (title bar and borders) as the manager states it
+        in _NET_FRAME_EXTENTS."""
+        info = dict(line.strip().split(": ", 1) for line in self.x(
+            "xwininfo", "-id", window).splitlines() if ": " in line)
+        x, y = int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])
+        width, height = int(info["Width"]), int(info["Height"])
+        extents = self.x("xprop", "-id", window, "_NET_FRAME_EXTENTS").partition("=")[2]
+        left, right, top, bottom = (int(n) for n in extents.split(",")) if extents else (0,) * 4
+        return (x - left, y - top, width + left + right, height + top + bottom)
+
     def spy(self, prop, window=None):
         """Records every value that X property `prop` of `window` (the root window unless
         given) takes from now on, as `xprop -spy` prints them; returns a function that reads
@@ -306,13 +320,14 @@ class Desktop:
 class Shell:
     """One run of the shell executable on a desktop."""
 
-    def __init__(self, desktop, executable=SHELL):
+    def __init__(self, desktop, executable=SHELL, env=None):
+        """`env` replaces the desktop's environment (desktop.env()) for this run."""
         self.desktop = desktop
         self.output_path = os.path.join(desktop.dir, f"shell-{time.monotonic_ns()}.out")
         self.output = open(self.output_path, "w")
         # Warning lines a test provokes on purpose; see allow_warning().
         self.allowed_warnings = []
-        self.process = subprocess.Popen([executable], env=desktop.env(), stdout=self.output,
+        self.process = subprocess.Popen([executable], env=env or desktop.env(), stdout=self.output,
                                         stderr=subprocess.STDOUT)
 
     def window(self, timeout=20):
@@ -358,14 +373,17 @@ class Shell:
 
 
 class ShellTestCase(unittest.TestCase):
-    """A fresh desktop per test; shells started with start_shell() are stopped at the end."""
+    """A fresh desktop per test, its screen SCREEN in size; shells started with start_shell()
+    are stopped at the end."""
+
+    SCREEN = "1920x1200"
 
     def setUp(self):
-        self.desktop = Desktop()
+        self.desktop = Desktop(self.SCREEN)
         self.addCleanup(self.desktop.close)
 
-    def start_shell(self, executable=SHELL):
-        shell = Shell(self.desktop, executable)
+    def start_shell(self, executable=SHELL, env=None):
+        shell = Shell(self.desktop, executable, env)
         self.addCleanup(self.stop_and_check_shell, shell)
         return shell
 

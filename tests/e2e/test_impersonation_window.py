@@ -58,6 +58,29 @@ addEventListener('load', () => {
 });
 """
 
+# The main window's login page opens the private window 40 times at once under one label, as
+# an impatient person on the button would, then once under another label; it reports every
+# answer and the order in which the calls for the first label were answered.
+BURST_CALLS = 40
+BURST_SCRIPT = r"""
+const bridge = window.__TARMEL_INTERNALS__;
+const label = bridge.metadata.currentWindow.label;
+if (label === 'main' && location.pathname === '/erp/login') {
+  addEventListener('load', async () => {
+    const answered = [];
+    const open = (args, n) => bridge.invoke('open_impersonation_window', args).then(
+        (ok) => { answered.push(n); return {ok: ok}; }, (error) => ({error: String(error)}));
+    const calls = [];
+    for (let n = 1; n <= %d; n++)
+      calls.push(open({url: location.origin + '/erp/rezepte?aufruf=' + n, label: 'vertretung',
+                       title: 'Vertretung ' + n}, n));
+    calls.push(open({url: location.origin + '/erp/artikel', label: 'aushilfe', title: 'Aushilfe'},
+                    0));
+    report({event: 'burst', results: await Promise.all(calls), answered: answered});
+  });
+}
+""" % BURST_CALLS
+
 ARGS_ERROR = ("invalid args `{0}` for command `open_impersonation_window`: "
               "command open_impersonation_window missing required key {0}")
 LABEL_ERROR = ("runtime error: Window labels must only include alphanumeric characters, "
@@ -131,6 +154,20 @@ class ImpersonationWindowTest(ShellTestCase):
                          ("vertretung", "", None))
         wait_until(lambda: self.window_titles() == sorted([APP_TITLE, "Vertretung B"]), 10,
                    "only the main window and the replacement")
+
+    def test_a_burst_under_one_label_leaves_the_window_of_the_last_call(self):
+        self.desktop.set_page_script(BURST_SCRIPT)
+        shell = self.start_on_login_page()
+        burst = self.desktop.wait_for_probe("burst", timeout=180)
+        self.assertEqual(burst["results"], [{"ok": None}] * (BURST_CALLS + 1))
+        # The other label does not wait for the first one's queue; the first label's calls
+        # are answered in the order they were made.
+        self.assertEqual([n for n in burst["answered"] if n], list(range(1, BURST_CALLS + 1)))
+        wait_until(lambda: self.window_titles() ==
+                   sorted([APP_TITLE, "Aushilfe", f"Vertretung {BURST_CALLS}"]), 30,
+                   "the main window, the other label's window and the last call's window only")
+        self.desktop.wait_for_probe("load", path="/erp/rezepte", timeout=60)
+        self.assertIsNone(shell.process.poll(), "the shell ended")
 
     def save_screenshot(self):
         """With TARMEL_E2E_SCREENSHOT set, places the two windows side by side and saves

@@ -1,5 +1,6 @@
-"""A set-up step that fails ends the process at once, and no window is ever shown, not even
-the main window that the steps before it made."""
+"""The fatal start-up paths: a set-up step that fails ends the process at once, and no window
+is ever shown, not even the main window that the steps before it made; a shell started where
+there is no display says why and ends."""
 
 import unittest
 
@@ -18,6 +19,17 @@ class SetupFailureTest(ShellTestCase):
         # Every value the window manager's list of windows took during the run: empty.
         record = managed_windows()
         self.assertNotIn("0x", record, "a window was shown; the window manager listed:\n" + record)
+
+    def test_without_a_display_the_shell_says_why_and_ends_with_status_1(self):
+        env = self.desktop.env()
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "GDK_BACKEND"):
+            env.pop(name, None)
+        shell = self.start_shell(env=env)
+        self.assertEqual(shell.wait(), 1)
+        self.assertEqual(shell.stderr_text().splitlines(),
+                         ["Fehler beim Starten von Tarmel ERP: failed to initialize GTK: cannot "
+                          "open display"])
+        self.assertEqual(self.desktop.page_requests(), [])
 
 
 if __name__ == "__main__":

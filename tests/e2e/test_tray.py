@@ -9,9 +9,19 @@ import unittest
 
 from gi.repository import Gio, GLib
 
-from harness import APP_TITLE, ShellTestCase, wait_until
+from harness import APP_TITLE, START_TIMEOUT, ShellTestCase, wait_until
 
 ITEM_INTERFACE = "org.kde.StatusNotifierItem"
+
+# The login page of the first main window opens its replacement under the label "main".
+REPLACE_MAIN_WINDOW = r"""
+const bridge = window.__TARMEL_INTERNALS__;
+const label = bridge.metadata.currentWindow.label;
+if (label === 'main' && location.pathname === '/erp/login')
+  addEventListener('load', () => bridge.invoke('open_impersonation_window',
+      {url: location.origin + '/erp/lieferanten', label: 'main', title: 'Tarmel ERP'}));
+addEventListener('load', () => report({event: 'shown', label: label}));
+"""
 
 
 class TrayTest(ShellTestCase):
@@ -32,6 +42,14 @@ class TrayTest(ShellTestCase):
                 lines = [json.loads(line) for line in record if line.strip()]
             return lines[-1] if lines else None
         return wait_until(registration, 15, "RegisterStatusNotifierItem")
+
+    def watch_tray(self):
+        """Starts the watcher and connects to the item that the shell registers there."""
+        self.start_watcher()
+        self.item = self.registered_item()
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            self.desktop.bus_address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+            Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
 
     def item_call(self, method, *args):
         self.bus.call_sync(self.item["service"], "/StatusNotifierItem", ITEM_INTERFACE, method,
@@ -57,11 +75,7 @@ class TrayTest(ShellTestCase):
     def test_only_activate_shows_and_focuses_the_hidden_main_window(self):
         shell = self.start_on_login_page()
         window = shell.window()
-        self.start_watcher()  # a watcher that appears later still gets the item
-        self.item = self.registered_item()
-        self.bus = Gio.DBusConnection.new_for_address_sync(
-            self.desktop.bus_address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
-            Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self.watch_tray()  # a watcher that appears later still gets the item
 
         self.assertFalse(self.item_property("ItemIsMenu"))
         self.assertEqual(self.item_property("ToolTip")[2], APP_TITLE)
@@ -81,6 +95,25 @@ class TrayTest(ShellTestCase):
         wait_until(self.visible_windows, 10, "the main window to show")
         wait_until(lambda: self.desktop.x("xdotool", "getactivewindow", check=False) == window,
                    10, "the main window to take the focus")
+    def test_a_main_window_that_the_page_replaced_takes_menu_commands_and_comes_forward(self):
+        self.desktop.set_page_script(REPLACE_MAIN_WINDOW)
+        shell = self.start_shell()
+        self.watch_tray()
+        self.desktop.wait_for_probe("load", path="/erp/lieferanten", timeout=START_TIMEOUT)
+        wait_until(lambda: len(self.desktop.x("wmctrl", "-l").splitlines()) == 1, 10,
+                   "the first main window to go")
+        window = shell.window()
+        shell.keys("F10", "Right", "Down", "Return")  # Adressen, Patienten & Kunden
+        self.desktop.wait_for_probe("shown", path="/erp/patienten", label="main")
+
+        self.desktop.x("xdotool", "windowminimize", "--sync", window)
+        self.assertEqual(self.visible_windows(), [])
+        self.item_call("Activate", 0, 0)
+        wait_until(self.visible_windows, 10, "the new main window to show")
+        wait_until(lambda: self.desktop.x("xdotool", "getactivewindow", check=False) == window,
+                   10, "the new main window to take the focus")
+        self.assertIsNone(shell.process.poll(), "the shell ended")
+
 
 if __name__ == "__main__":
     unittest.main()

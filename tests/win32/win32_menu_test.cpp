@@ -2,6 +2,8 @@
 // geometry and tray events.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/win32/app_menu.h"
 #include "platform/win32/tray_entry.h"
 #include "platform/win32/window_geometry.h"
@@ -98,15 +100,44 @@ TEST(WindowGeometry, LogicalSizesScaleWithTheDpi) {
 }
 
 TEST(WindowGeometry, CentredOnTheWorkAreaAndKeptOnIt) {
-  const RECT work{0, 0, 1920, 1040};  // a taskbar of 40 pixels below
-  const RECT centred = centred_on(SIZE{1456, 959}, work);
-  EXPECT_EQ(centred.left, 232);
-  EXPECT_EQ(centred.top, 40);
-  EXPECT_EQ(centred.right - centred.left, 1456);
-  // Larger than the work area: the title bar stays on it.
-  const RECT large = centred_on(SIZE{2000, 1200}, RECT{100, 50, 1380, 1010});
-  EXPECT_EQ(large.left, 100);
-  EXPECT_EQ(large.top, 50);
+  const DWORD style = WS_OVERLAPPEDWINDOW;
+  const struct {
+    const char* name;
+    UINT dpi;
+    bool has_menu;
+    RECT work_area;
+    SIZE client;   // what the window's client area gets
+    bool centred;  // else its top-left corner is the work area's
+  } cases[] = {
+      {"a taskbar of 40 pixels below", 96, false, {0, 0, 1920, 1040}, {1440, 900}, true},
+      {"with the menu bar", 96, true, {0, 0, 1920, 1040}, {1440, 900}, true},
+      {"150 %", 144, true, {0, 0, 3840, 2100}, {2160, 1350}, true},
+      {"a small screen: shrunk to the work area", 96, true, {0, 0, 1366, 800}, {0, 0}, false},
+      {"smaller than the minimum", 96, false, {100, 50, 900, 650}, {1024, 700}, false},
+  };
+  for (const auto& c : cases) {
+    const RECT placed = centred_on(LogicalSize{1440, 900}, LogicalSize{1024, 700}, style, 0,
+                                   c.has_menu, c.dpi, c.work_area);
+    const SIZE frame = outer_size_for_client(SIZE{0, 0}, style, 0, c.has_menu, c.dpi);
+    const SIZE client{placed.right - placed.left - frame.cx, placed.bottom - placed.top - frame.cy};
+    if (c.client.cx != 0) {
+      EXPECT_EQ(client.cx, c.client.cx) << c.name;
+      EXPECT_EQ(client.cy, c.client.cy) << c.name;
+    } else {
+      // Shrunk: the whole window fills the work area.
+      EXPECT_EQ(placed.right - placed.left, c.work_area.right - c.work_area.left) << c.name;
+      EXPECT_EQ(placed.bottom - placed.top, c.work_area.bottom - c.work_area.top) << c.name;
+    }
+    if (c.centred) {
+      EXPECT_LE(std::abs((placed.left + placed.right) - (c.work_area.left + c.work_area.right)), 1)
+          << c.name;
+      EXPECT_LE(std::abs((placed.top + placed.bottom) - (c.work_area.top + c.work_area.bottom)), 1)
+          << c.name;
+    } else {
+      EXPECT_EQ(placed.left, c.work_area.left) << c.name;
+      EXPECT_EQ(placed.top, c.work_area.top) << c.name;
+    }
+  }
 }
 
 TEST(TrayEventOf, ClicksCarryButtonAndStateAndOthersAreDropped) {

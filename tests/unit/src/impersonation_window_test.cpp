@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "src/main_window.h"
 #include "tests/support/recording_window_shell.h"
@@ -14,21 +16,29 @@ namespace {
 
 constexpr char COMMAND[] = "open_impersonation_window";
 
+// One call of the command. Calls made through the same handler share its order per label,
+// as the calls of one run do.
 struct Call {
-  explicit Call(testing::RecordingWindowShell& s) : shell(s) {}
+  explicit Call(testing::RecordingWindowShell& s)
+      : shell(s), handler(open_impersonation_window(s, build_shell_config())) {}
+  Call(testing::RecordingWindowShell& s, bridge::CommandHandler h)
+      : shell(s), handler(std::move(h)) {}
 
   testing::RecordingWindowShell& shell;
+  bridge::CommandHandler handler;
   std::optional<bridge::InvokeAnswer> answer;
   int answers = 0;
+  // Where this call's answer came among the answers of its test (from 1).
+  int answered_as = 0;
 
-  void invoke(const bridge::InvokeBody& body) {
+  void invoke(const bridge::InvokeBody& body, int* answer_counter = nullptr) {
     bridge::Arguments args(COMMAND, body);
     const bridge::CallContext caller{{"main", "main"}, COMMAND, CallerOrigin::local(), {}, {}};
-    open_impersonation_window(shell, build_shell_config())(caller, args,
-                                                           [this](bridge::InvokeAnswer a) {
-                                                             answer = std::move(a);
-                                                             ++answers;
-                                                           });
+    handler(caller, args, [this, answer_counter](bridge::InvokeAnswer a) {
+      answer = std::move(a);
+      ++answers;
+      if (answer_counter) answered_as = ++*answer_counter;
+    });
   }
   std::string failure() const {
     if (!answer || !answer->is_failure()) return "<no failure>";
@@ -146,6 +156,78 @@ TEST(ImpersonationWindow, TheWindowShellsRefusalIsTheAnswer) {
   Call again{taken};
   again.invoke(arguments("https://b.de/", "imp", "T"));
   EXPECT_EQ(again.failure(), "a window with label `imp` already exists");
+}
+
+// Runs the closes that the window shell has been asked for, and those that they lead to, as
+// the event loop would; answers how many rounds that took.
+int finish_all_closes(testing::RecordingWindowShell& shell) {
+  int rounds = 0;
+  for (; !shell.pending_gone.empty() && rounds < 1000; ++rounds) shell.finish_closes();
+  return rounds;
+}
+
+TEST(ImpersonationWindow, ABurstUnderOneLabelIsCarriedOutInOrderAndLeavesTheLastWindow) {
+  testing::RecordingWindowShell shell;
+  shell.windows.emplace("main", testing::RecordingWindowShell::Window{});
+  const bridge::CommandHandler handler = open_impersonation_window(shell, build_shell_config());
+  constexpr int BURST = 40;
+  int answered = 0;
+  std::vector<std::unique_ptr<Call>> calls;
+  for (int n = 1; n <= BURST; ++n) {
+    calls.push_back(std::make_unique<Call>(shell, handler));
+    // One call in the middle has an address that does not parse.
+    const std::string url =
+        n == 20 ? "kaputt" : "https://erp.example.de/erp?aufruf=" + std::to_string(n);
+    calls.back()->invoke(arguments(url, "imp", "Aufruf " + std::to_string(n)), &answered);
+  }
+  Call other{shell, handler};
+  other.invoke(arguments("https://erp.example.de/erp/artikel", "aushilfe", "Aushilfe"), &answered);
+
+  // The first call and the other label's call find their labels free and are answered at once;
+  // the rest wait for the window before them.
+  EXPECT_EQ(calls[0]->answered_as, 1);
+  EXPECT_TRUE(other.answered_null()) << other.failure();
+  EXPECT_EQ(answered, 2);
+  EXPECT_GT(finish_all_closes(shell), 1);
+
+  for (int n = 1; n <= BURST; ++n) {
+    const Call& call = *calls[n - 1];
+    EXPECT_EQ(call.answers, 1) << n;
+    if (n == 20)
+      EXPECT_EQ(call.failure(), "relative URL without a base");
+    else
+      EXPECT_TRUE(call.answered_null()) << n << ": " << call.failure();
+  }
+  for (int n = 2; n <= BURST; ++n)
+    EXPECT_LT(calls[n - 2]->answered_as, calls[n - 1]->answered_as) << n;
+  EXPECT_EQ(shell.windows.at("imp").description.title, "Aufruf 40");
+  EXPECT_EQ(shell.windows.at("aushilfe").description.title, "Aushilfe");
+  EXPECT_EQ(shell.window_labels(), (std::vector<std::string>{"aushilfe", "imp"}));
+
+  // Every creation under the label came after the close of the window before it had gone.
+  int creations = 0;
+  for (const std::string& request : shell.calls)
+    if (request.starts_with("create_window imp ")) ++creations;
+  EXPECT_EQ(creations, BURST - 1);
+}
+
+TEST(ImpersonationWindow, CallsForALabelWaitEvenWhenTheLabelIsFreeMeanwhile) {
+  testing::RecordingWindowShell shell;
+  const bridge::CommandHandler handler = open_impersonation_window(shell, build_shell_config());
+  Call first{shell, handler};
+  first.invoke(arguments("https://a.de/", "imp", "Erste"));
+  Call second{shell, handler};
+  second.invoke(arguments("https://b.de/", "imp", "Zweite"));
+  // The window closes by itself (its close button) before the second call's close has run:
+  // a third call must still come after the second, not open its window in the gap.
+  shell.remove_window("imp");
+  Call third{shell, handler};
+  third.invoke(arguments("https://c.de/", "imp", "Dritte"));
+  EXPECT_EQ(third.answers, 0);
+  finish_all_closes(shell);
+  EXPECT_TRUE(second.answered_null()) << second.failure();
+  EXPECT_TRUE(third.answered_null()) << third.failure();
+  EXPECT_EQ(shell.windows.at("imp").description.title, "Dritte");
 }
 
 }  // namespace
