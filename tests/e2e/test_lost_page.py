@@ -95,16 +95,27 @@ class UnreachableErpTest(LostPageTestCase):
 
 @needs(TEST_GRANTS_SHELL, "TARMEL_TEST_GRANTS_SHELL (the test build) is not set")
 class UnreachablePageTest(LostPageTestCase):
-    def test_its_button_tries_again_at_once(self):
+    def test_says_why_and_its_button_tries_again_at_once(self):
         shell = self.start_on_login_page(TEST_GRANTS_SHELL)
         self.desktop.stop_server()
-        shell.keys(*menu_keys("Auswertung", 1))
+        shell.keys(*menu_keys("Auswertung", 1))  # "Dashboard": the shell loads ERP + "/erp"
+        failed_at = time.monotonic()
         time.sleep(3)
         self.desktop.start_server()
-        asked_at = time.monotonic()
+        # The page's report went nowhere while the server was down; after a crash of its web
+        # process the shell loads it again, and this time its report arrives.
+        self.kill_web_processes(shell)
+        page = self.desktop.wait_for_probe("asset-page", path=UNREACHABLE_PAGE, timeout=20)
+        for text in ("Tarmel ERP ist nicht erreichbar",
+                     "Der Server nimmt im Moment keine Verbindungen an.",
+                     ERP_ORIGIN + "/erp", "Erneut versuchen"):
+            self.assertIn(text, page["text"])
+        self.assertEqual(self.desktop.probes("load")[-1]["path"], "/erp/login")
+
         shell.keys("Return")  # the page's button has the focus
-        self.desktop.wait_for_probe("load", path="/erp", timeout=RETRY_INTERVAL - 10)
-        self.assertLess(time.monotonic() - asked_at, RETRY_INTERVAL - 10)
+        self.desktop.wait_for_probe("load", path="/erp", timeout=RETRY_INTERVAL)
+        # The button, not the shell's retry, loaded it.
+        self.assertLess(time.monotonic() - failed_at, RETRY_INTERVAL)
 
     def test_shows_address_and_reason_as_text_never_as_markup(self):
         self.desktop.set_page_script(SHOW_HOSTILE_PAGE)
