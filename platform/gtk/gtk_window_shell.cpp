@@ -24,7 +24,7 @@ void free_task(gpointer data) { delete static_cast<std::function<void()>*>(data)
 
 GtkWindowShell::GtkWindowShell(ApplicationSettings settings)
     : settings_(std::move(settings)),
-      web_views_(settings_.identifier, settings_.trusted_certificate),
+      web_views_(settings_.identifier, settings_.trusted_certificate, settings_.erp_origin),
       loop_(g_main_loop_new(nullptr, FALSE)) {
   menu_callbacks_.command = [this](const std::string& id) {
     if (menu_handler_) menu_handler_(*this, id);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/gtk/page_bridge_plumbing.h"
+#include "platform/gtk/page_recovery_watch.h"
 #include "platform/gtk/posted_message_channel.h"
 #include "platform/gtk/web_process_extension_folder.h"
 
@@ -48,8 +49,11 @@ void WebViewFactory::load_web_process_extension(WebKitWebContext* context) {
   webkit_web_context_set_web_extensions_directory(context, extension_folder_->c_str());
 }
 
-WebViewFactory::WebViewFactory(std::string identifier, std::optional<TrustedCertificate> trusted)
-    : identifier_(std::move(identifier)), trusted_(std::move(trusted)) {}
+WebViewFactory::WebViewFactory(std::string identifier, std::optional<TrustedCertificate> trusted,
+                               std::string erp_origin)
+    : identifier_(std::move(identifier)),
+      trusted_(std::move(trusted)),
+      erp_origin_(std::move(erp_origin)) {}
 
 WebViewFactory::~WebViewFactory() {
   if (persistent_) g_object_unref(persistent_);
@@ -106,6 +110,8 @@ WebKitWebView* WebViewFactory::create(const WindowDescription& description) {
   WebViewContext labels{description.label, description.label};
   set_web_view_context(web_view, labels);
   if (hooks_) attach_page_bridge(web_view, &*hooks_, labels);
+  // The shell's own pages about a lost page are served on the asset protocol.
+  if (hooks_ && hooks_->asset_request) watch_page_recovery(web_view, erp_origin_);
   return web_view;
 }
 

@@ -16,8 +16,10 @@ namespace tarmel::platform::gtk {
 class WebViewFactory {
  public:
   // `identifier` names the profile folders inside the user's data and cache folders; every
-  // engine context accepts `trusted` (if any) for its host.
-  WebViewFactory(std::string identifier, std::optional<TrustedCertificate> trusted);
+  // engine context accepts `trusted` (if any) for its host. A load at `erp_origin` that cannot
+  // reach the server shows the shell's own page about it.
+  WebViewFactory(std::string identifier, std::optional<TrustedCertificate> trusted,
+                 std::string erp_origin);
   ~WebViewFactory();
   WebViewFactory(const WebViewFactory&) = delete;
   WebViewFactory& operator=(const WebViewFactory&) = delete;
@@ -36,6 +38,7 @@ class WebViewFactory {
 
   std::string identifier_;
   std::optional<TrustedCertificate> trusted_;
+  std::string erp_origin_;
   std::optional<WebViewHooks> hooks_;
   WebKitWebContext* persistent_ = nullptr;
   // Looked up with the first context; empty when the extension was not found.

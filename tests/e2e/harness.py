@@ -115,6 +115,19 @@ def process_tree(pid):
     return tree
 
 
+def web_processes(pid):
+    """The engine's web processes among the descendants of `pid`."""
+    found = []
+    for child in process_tree(pid)[1:]:
+        try:
+            with open(f"/proc/{child}/comm") as comm:
+                if comm.read().strip().startswith("WebKitWebProces"):
+                    found.append(child)
+        except OSError:
+            pass
+    return found
+
+
 def wait_until(condition, timeout, what):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -153,13 +166,20 @@ class Desktop:
                           stdout=subprocess.PIPE, text=True)
         self.bus_address = bus.stdout.readline().strip()
         self._start_window_manager()
+        self.start_server()
+
+    def start_server(self):
+        """Starts the development ERP server (again) and waits until it listens."""
         port = urllib.parse.urlsplit(ERP_ORIGIN).port or 80
         argv = [DEV_SERVER, "--port", str(port), "--log", self.request_log,
                 "--test-probes", "--test-script", self.page_script]
         if TLS_PORT:
             argv += ["--tls-port", TLS_PORT, "--tls-cert", TLS_CERT, "--tls-key", TLS_KEY]
-        server = self._spawn(argv)
         server_output = os.path.join(self.dir, os.path.basename(DEV_SERVER) + ".out")
+        if os.path.exists(server_output):
+            os.remove(server_output)
+        server = self._spawn(argv)
+        self.server = server
 
         # The server prints its "listening" line once it has bound every port. Waiting for
         # the port to answer instead would let another program on it (a second test run on
@@ -174,6 +194,10 @@ class Desktop:
                                      f"{port} (is it taken?); it wrote:\n{text}")
             return False
         wait_until(listening, 10, "the development ERP server's listening line")
+
+    def stop_server(self):
+        """Stops the development ERP server: its port answers no more."""
+        stop_process(self.server)
 
     def _start_window_manager(self):
         """Starts openbox and waits until it manages the screen. One that ends, or does not
@@ -306,13 +330,13 @@ class Desktop:
 class Shell:
     """One run of the shell executable on a desktop."""
 
-    def __init__(self, desktop, executable=SHELL):
+    def __init__(self, desktop, executable=SHELL, **env):
         self.desktop = desktop
         self.output_path = os.path.join(desktop.dir, f"shell-{time.monotonic_ns()}.out")
         self.output = open(self.output_path, "w")
         # Warning lines a test provokes on purpose; see allow_warning().
         self.allowed_warnings = []
-        self.process = subprocess.Popen([executable], env=desktop.env(), stdout=self.output,
+        self.process = subprocess.Popen([executable], env=desktop.env(**env), stdout=self.output,
                                         stderr=subprocess.STDOUT)
 
     def window(self, timeout=20):
@@ -364,8 +388,9 @@ class ShellTestCase(unittest.TestCase):
         self.desktop = Desktop()
         self.addCleanup(self.desktop.close)
 
-    def start_shell(self, executable=SHELL):
-        shell = Shell(self.desktop, executable)
+    def start_shell(self, executable=SHELL, **env):
+        """Starts a shell on this test's desktop; `env` adds to or replaces its environment."""
+        shell = Shell(self.desktop, executable, **env)
         self.addCleanup(self.stop_and_check_shell, shell)
         return shell
 
@@ -376,8 +401,8 @@ class ShellTestCase(unittest.TestCase):
         if found:
             self.fail("the shell printed GLib warnings or criticals:\n" + "\n".join(found))
 
-    def start_on_login_page(self):
-        shell = self.start_shell()
+    def start_on_login_page(self, executable=SHELL, **env):
+        shell = self.start_shell(executable, **env)
         try:
             self.desktop.wait_for_probe("load", path="/erp/login", timeout=START_TIMEOUT)
             shell.window(timeout=START_TIMEOUT)
