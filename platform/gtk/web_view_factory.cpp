@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/gtk/document_handling.h"
 #include "platform/gtk/page_bridge_plumbing.h"
 #include "platform/gtk/posted_message_channel.h"
 #include "platform/gtk/web_process_extension_folder.h"
@@ -48,8 +49,11 @@ void WebViewFactory::load_web_process_extension(WebKitWebContext* context) {
   webkit_web_context_set_web_extensions_directory(context, extension_folder_->c_str());
 }
 
-WebViewFactory::WebViewFactory(std::string identifier, std::optional<TrustedCertificate> trusted)
-    : identifier_(std::move(identifier)), trusted_(std::move(trusted)) {}
+WebViewFactory::WebViewFactory(std::string identifier, std::optional<TrustedCertificate> trusted,
+                               Downloads::OutcomeHandler on_download)
+    : identifier_(std::move(identifier)),
+      trusted_(std::move(trusted)),
+      downloads_(std::move(on_download)) {}
 
 WebViewFactory::~WebViewFactory() {
   if (persistent_) g_object_unref(persistent_);
@@ -64,6 +68,7 @@ WebKitWebContext* WebViewFactory::new_context(WebKitWebsiteDataManager* data_man
     load_web_process_extension(context);
   }
   if (trusted_) trust_certificate(context, *trusted_);
+  downloads_.watch(context);
   return context;
 }
 
@@ -102,6 +107,8 @@ WebKitWebView* WebViewFactory::create(const WindowDescription& description) {
 
   WebKitSettings* settings = webkit_web_view_get_settings(web_view);
   webkit_settings_set_user_agent(settings, description.user_agent.c_str());
+  enable_pdf_viewer(settings);
+  download_what_is_not_shown(web_view);
 
   WebViewContext labels{description.label, description.label};
   set_web_view_context(web_view, labels);

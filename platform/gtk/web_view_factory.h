@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/application.h"
+#include "platform/gtk/downloads.h"
 #include "platform/web_view_hooks.h"
 #include "platform/window_shell.h"
 
@@ -16,8 +17,10 @@ namespace tarmel::platform::gtk {
 class WebViewFactory {
  public:
   // `identifier` names the profile folders inside the user's data and cache folders; every
-  // engine context accepts `trusted` (if any) for its host.
-  WebViewFactory(std::string identifier, std::optional<TrustedCertificate> trusted);
+  // engine context accepts `trusted` (if any) for its host. `on_download` hears how each
+  // download of the web views ended.
+  WebViewFactory(std::string identifier, std::optional<TrustedCertificate> trusted,
+                 Downloads::OutcomeHandler on_download);
   ~WebViewFactory();
   WebViewFactory(const WebViewFactory&) = delete;
   WebViewFactory& operator=(const WebViewFactory&) = delete;
@@ -37,6 +40,7 @@ class WebViewFactory {
   std::string identifier_;
   std::optional<TrustedCertificate> trusted_;
   std::optional<WebViewHooks> hooks_;
+  Downloads downloads_;
   WebKitWebContext* persistent_ = nullptr;
   // Looked up with the first context; empty when the extension was not found.
   std::optional<std::string> extension_folder_;

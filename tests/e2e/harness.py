@@ -306,13 +306,15 @@ class Desktop:
 class Shell:
     """One run of the shell executable on a desktop."""
 
-    def __init__(self, desktop, executable=SHELL):
+    def __init__(self, desktop, executable=SHELL, env=None):
+        """`env` adds to or replaces variables of the desktop's environment for this run."""
         self.desktop = desktop
         self.output_path = os.path.join(desktop.dir, f"shell-{time.monotonic_ns()}.out")
         self.output = open(self.output_path, "w")
         # Warning lines a test provokes on purpose; see allow_warning().
         self.allowed_warnings = []
-        self.process = subprocess.Popen([executable], env=desktop.env(), stdout=self.output,
+        self.process = subprocess.Popen([executable], env=desktop.env(**(env or {})),
+                                        stdout=self.output,
                                         stderr=subprocess.STDOUT)
 
     def window(self, timeout=20):
@@ -364,8 +366,8 @@ class ShellTestCase(unittest.TestCase):
         self.desktop = Desktop()
         self.addCleanup(self.desktop.close)
 
-    def start_shell(self, executable=SHELL):
-        shell = Shell(self.desktop, executable)
+    def start_shell(self, executable=SHELL, env=None):
+        shell = Shell(self.desktop, executable, env)
         self.addCleanup(self.stop_and_check_shell, shell)
         return shell
 
@@ -376,8 +378,8 @@ class ShellTestCase(unittest.TestCase):
         if found:
             self.fail("the shell printed GLib warnings or criticals:\n" + "\n".join(found))
 
-    def start_on_login_page(self):
-        shell = self.start_shell()
+    def start_on_login_page(self, env=None):
+        shell = self.start_shell(env=env)
         try:
             self.desktop.wait_for_probe("load", path="/erp/login", timeout=START_TIMEOUT)
             shell.window(timeout=START_TIMEOUT)
