@@ -53,16 +53,19 @@ def served(path):
 
 
 def pixels_of_colour(ppm, colour):
-    """About how many pixels of a binary PPM image have exactly `colour` (its bytes found
+    """About how many pixels of a binary 8-bit PPM image have exactly `colour` (its bytes found
     anywhere in the pixel data)."""
     # The header: magic, width, height and maximum value, each followed by one blank.
-    header_end = 0
+    fields, end = [], 0
     for _ in range(4):
-        while ppm[header_end:header_end + 1].isspace():
-            header_end += 1
-        while not ppm[header_end:header_end + 1].isspace():
-            header_end += 1
-    return ppm[header_end + 1:].count(bytes(colour))
+        while ppm[end:end + 1].isspace():
+            end += 1
+        start = end
+        while not ppm[end:end + 1].isspace():
+            end += 1
+        fields.append(ppm[start:end])
+    assert fields[0] == b"P6" and fields[3] == b"255", f"not an 8-bit PPM image: {fields}"
+    return ppm[end + 1:].count(bytes(colour))
 
 
 class DownloadsTest(ShellTestCase):
@@ -114,7 +117,7 @@ class DownloadsTest(ShellTestCase):
 
     def screen_image(self):
         # The whole screen: a capture of the window alone misses what the engine draws.
-        return subprocess.run(["import", "-window", "root", "ppm:-"],
+        return subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
                               env=self.desktop.env(), capture_output=True, check=True,
                               timeout=20).stdout
 
