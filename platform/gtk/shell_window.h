@@ -1,5 +1,6 @@
 // One top-level window of the shell: a GtkWindow holding an optional menu bar and the download
-// notice above the one web view. The web view area, not the whole window, gets the requested sizes.
+// notice above the one web view. The web view area, not the whole window, gets the requested
+// sizes.
 #pragma once
 
 #include <gtk/gtk.h>

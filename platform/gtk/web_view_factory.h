@@ -1,5 +1,6 @@
 // Creates the web view of a new window: its engine context (the persistent profile, or an
-// ephemeral one for a private window), its user agent and its page-bridge plumbing.
+// ephemeral one for a private window) with the downloads it starts, its user agent, what it
+// does with the documents it receives, and its page-bridge plumbing.
 #pragma once
 
 #include <webkit2/webkit2.h>
