@@ -24,7 +24,10 @@ void free_task(gpointer data) { delete static_cast<std::function<void()>*>(data)
 
 GtkWindowShell::GtkWindowShell(ApplicationSettings settings)
     : settings_(std::move(settings)),
-      web_views_(settings_.identifier, settings_.trusted_certificate, settings_.erp_origin),
+      web_views_(settings_.identifier, settings_.trusted_certificate, settings_.erp_origin,
+                 [this](WebKitWebView* web_view, const DownloadOutcome& outcome) {
+                   show_download_notice(web_view, outcome);
+                 }),
       loop_(g_main_loop_new(nullptr, FALSE)) {
   menu_callbacks_.command = [this](const std::string& id) {
     if (menu_handler_) menu_handler_(*this, id);
@@ -112,6 +115,13 @@ void GtkWindowShell::window_destroyed(const std::string& label) {
     // A close callback may have opened a window in place of the closed one.
     if (windows_.empty()) quit(0);
   });
+}
+
+// The notice goes to the window whose web view started the download, while it is open.
+void GtkWindowShell::show_download_notice(const WebKitWebView* web_view,
+                                          const DownloadOutcome& outcome) {
+  for (auto& [label, window] : windows_)
+    if (window->holds(web_view)) return window->show_download_notice(outcome);
 }
 
 bool GtkWindowShell::has_window(std::string_view label) const { return find(label) != nullptr; }

@@ -53,6 +53,9 @@ ShellWindow::ShellWindow(const WindowDescription& description, WebKitWebView* we
   gtk_widget_set_size_request(GTK_WIDGET(web_view_), description.min_inner_size.width,
                               description.min_inner_size.height);
   gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(web_view_), TRUE, TRUE, 0);
+  // Packed from the end after the web view, so it sits right above it.
+  download_notice_ = std::make_unique<DownloadNotice>();
+  gtk_box_pack_end(GTK_BOX(box_), download_notice_->widget(), FALSE, FALSE, 0);
 
   destroy_handler_ = g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy_signal), this);
   gtk_widget_show_all(box_);
@@ -145,6 +148,10 @@ void ShellWindow::toggle_devtools() {
     webkit_web_inspector_close(inspector);
   else
     webkit_web_inspector_show(inspector);
+}
+
+void ShellWindow::show_download_notice(const DownloadOutcome& outcome) {
+  download_notice_->show(outcome);
 }
 
 GdkWindow* ShellWindow::gdk_window() const { return gtk_widget_get_window(window_); }

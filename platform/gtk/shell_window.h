@@ -1,14 +1,17 @@
-// One top-level window of the shell: a GtkWindow holding an optional menu bar above the
-// one web view. The web view area, not the whole window, gets the requested sizes.
+// One top-level window of the shell: a GtkWindow holding an optional menu bar and the download
+// notice above the one web view. The web view area, not the whole window, gets the requested
+// sizes.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/gtk/download_notice.h"
 #include "platform/icon.h"
 #include "platform/window_shell.h"
 
@@ -40,6 +43,8 @@ class ShellWindow {
   void toggle_maximize();
   void start_dragging();
   void toggle_devtools();
+  void show_download_notice(const DownloadOutcome& outcome);
+  bool holds(const WebKitWebView* web_view) const { return web_view == web_view_; }
 
   WindowState state() const;
   WebViewState web_view_state() const;
@@ -56,6 +61,7 @@ class ShellWindow {
   GtkWidget* box_ = nullptr;
   GtkWidget* menu_bar_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
+  std::unique_ptr<DownloadNotice> download_notice_;
   std::function<void()> on_destroy_;
   gulong destroy_handler_ = 0;
   bool centered_ = false;
