@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/icon.h"
+#include "platform/popup_window.h"
 #include "platform/window_shell.h"
 
 namespace tarmel::platform::gtk {
@@ -32,6 +33,8 @@ class ShellWindow {
 
   // Shows the window for the first time, focused; a new window is not shown until then.
   void present();
+  // Gives the window this place and size (a pop-up, before it is presented).
+  void place(const ScreenRectangle& area);
   void show();
   void focus();
   void close();  // as the close button: the window is destroyed, unless something vetoes
@@ -42,6 +45,10 @@ class ShellWindow {
   void toggle_devtools();
 
   WindowState state() const;
+  // The window's size in logical pixels, and the work area of its monitor (the primary
+  // monitor's before it is shown).
+  LogicalSize logical_size() const;
+  ScreenRectangle work_area() const;
   WebViewState web_view_state() const;
   GdkWindow* gdk_window() const;
 
@@ -50,6 +57,9 @@ class ShellWindow {
 
  private:
   static void on_destroy_signal(GtkWidget*, gpointer self);
+  static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
+  static gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);
+  void zoom_to(double level);
   void center_on_monitor(int width, int height);
 
   GtkWidget* window_ = nullptr;
@@ -59,6 +69,8 @@ class ShellWindow {
   std::function<void()> on_destroy_;
   gulong destroy_handler_ = 0;
   bool centered_ = false;
+  // Smooth Ctrl+wheel scrolling not yet turned into zoom steps, in wheel notches.
+  double unspent_zoom_scroll_ = 0;
 };
 
 // A pixbuf of `icon`, or null when it has no pixels. The caller owns the result.

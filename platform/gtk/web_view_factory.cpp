@@ -103,10 +103,25 @@ WebKitWebView* WebViewFactory::create(const WindowDescription& description) {
   WebKitSettings* settings = webkit_web_view_get_settings(web_view);
   webkit_settings_set_user_agent(settings, description.user_agent.c_str());
 
-  WebViewContext labels{description.label, description.label};
+  attach_to_page_bridge(web_view, description.label);
+  return web_view;
+}
+
+WebKitWebView* WebViewFactory::create_related(WebKitWebView* opener, const std::string& label) {
+  // Its own content manager: the injected scripts name the web view's own labels.
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener,
+                                                "settings", webkit_web_view_get_settings(opener),
+                                                "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  attach_to_page_bridge(web_view, label);
+  return web_view;
+}
+
+void WebViewFactory::attach_to_page_bridge(WebKitWebView* web_view, const std::string& label) {
+  WebViewContext labels{label, label};
   set_web_view_context(web_view, labels);
   if (hooks_) attach_page_bridge(web_view, &*hooks_, labels);
-  return web_view;
 }
 
 }  // namespace tarmel::platform::gtk

@@ -29,7 +29,13 @@ class WebViewFactory {
   // then loads `description.url`.
   WebKitWebView* create(const WindowDescription& description);
 
+  // A new, floating web view for a pop-up that a page of `opener` asked for: it shares the
+  // opener's engine context (and so its profile, cookies and session), web process and settings,
+  // user agent included, and gets the page-bridge plumbing under `label`. The engine loads it.
+  WebKitWebView* create_related(WebKitWebView* opener, const std::string& label);
+
  private:
+  void attach_to_page_bridge(WebKitWebView* web_view, const std::string& label);
   WebKitWebContext* persistent_context();
   WebKitWebContext* new_context(WebKitWebsiteDataManager* data_manager);
   void load_web_process_extension(WebKitWebContext* context);
