@@ -108,7 +108,8 @@ WebKitWebView* WebViewFactory::create(const WindowDescription& description) {
 }
 
 WebKitWebView* WebViewFactory::create_related(WebKitWebView* opener, const std::string& label) {
-  // Its own content manager: the injected scripts name the web view's own labels.
+  // A content manager of its own, so that the page-bridge plumbing adds nothing to the
+  // opener's: the engine gives the pop-up's pages the opener's scripts whatever is set here.
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener,
                                                 "settings", webkit_web_view_get_settings(opener),

@@ -31,7 +31,9 @@ class WebViewFactory {
 
   // A new, floating web view for a pop-up that a page of `opener` asked for: it shares the
   // opener's engine context (and so its profile, cookies and session), web process and settings,
-  // user agent included, and gets the page-bridge plumbing under `label`. The engine loads it.
+  // user agent included, and gets the page-bridge plumbing under `label`, by which the bridge
+  // judges its calls. The engine loads it. The engine runs the opener's injected scripts in the
+  // pop-up's pages, so their bridge metadata names the opener's labels.
   WebKitWebView* create_related(WebKitWebView* opener, const std::string& label);
 
  private:
