@@ -112,12 +112,29 @@ WebKitWebView* WebViewFactory::create(const WindowDescription& description) {
   enable_pdf_viewer(settings);
   download_what_is_not_shown(web_view);
 
-  WebViewContext labels{description.label, description.label};
-  set_web_view_context(web_view, labels);
-  if (hooks_) attach_page_bridge(web_view, &*hooks_, labels);
+  attach_to_page_bridge(web_view, description.label);
   // The shell's own pages about a lost page are served on the asset protocol.
   if (hooks_ && hooks_->asset_request) watch_page_recovery(web_view, erp_origin_);
   return web_view;
+}
+
+WebKitWebView* WebViewFactory::create_related(WebKitWebView* opener, const std::string& label) {
+  // A content manager of its own, so that the page-bridge plumbing adds nothing to the
+  // opener's: the engine gives the pop-up's pages the opener's scripts whatever is set here.
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener,
+                                                "settings", webkit_web_view_get_settings(opener),
+                                                "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  download_what_is_not_shown(web_view);
+  attach_to_page_bridge(web_view, label);
+  return web_view;
+}
+
+void WebViewFactory::attach_to_page_bridge(WebKitWebView* web_view, const std::string& label) {
+  WebViewContext labels{label, label};
+  set_web_view_context(web_view, labels);
+  if (hooks_) attach_page_bridge(web_view, &*hooks_, labels);
 }
 
 }  // namespace tarmel::platform::gtk

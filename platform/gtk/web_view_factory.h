@@ -34,7 +34,15 @@ class WebViewFactory {
   // then loads `description.url`.
   WebKitWebView* create(const WindowDescription& description);
 
+  // A new, floating web view for a pop-up that a page of `opener` asked for: it shares the
+  // opener's engine context (and so its profile, cookies and session), web process and settings,
+  // user agent included, and gets the page-bridge plumbing under `label`, by which the bridge
+  // judges its calls. The engine loads it. The engine runs the opener's injected scripts in the
+  // pop-up's pages, so their bridge metadata names the opener's labels.
+  WebKitWebView* create_related(WebKitWebView* opener, const std::string& label);
+
  private:
+  void attach_to_page_bridge(WebKitWebView* web_view, const std::string& label);
   WebKitWebContext* persistent_context();
   WebKitWebContext* new_context(WebKitWebsiteDataManager* data_manager);
   void load_web_process_extension(WebKitWebContext* context);

@@ -79,26 +79,11 @@ class DownloadsTest(ShellTestCase):
         os.makedirs(config)
         with open(os.path.join(config, "user-dirs.dirs"), "w") as dirs:
             dirs.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
-        # The desktop's opener, replaced by one that writes down what it is asked to open.
-        self.opened_record = os.path.join(self.desktop.dir, "opened.txt")
-        programs = os.path.join(self.desktop.dir, "bin")
-        os.makedirs(programs)
-        opener = os.path.join(programs, "xdg-open")
-        with open(opener, "w") as script:
-            script.write(f"#!/bin/sh\nprintf '%s\\n' \"$*\" >> '{self.opened_record}'\n")
-        os.chmod(opener, 0o755)
-        self.env = {"PATH": programs + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")}
-
-    def opened(self):
-        if not os.path.exists(self.opened_record):
-            return []
-        with open(self.opened_record) as record:
-            return record.read().splitlines()
 
     def wait_for_opened(self, count):
-        wait_until(lambda: len(self.opened()) >= count, 20, f"{count} calls of the opener")
+        wait_until(lambda: len(self.desktop.opened()) >= count, 20, f"{count} calls of the opener")
         time.sleep(QUIET_PERIOD)
-        return self.opened()
+        return self.desktop.opened()
 
     def saved(self):
         return sorted(os.listdir(self.downloads)) if os.path.isdir(self.downloads) else []
@@ -124,7 +109,7 @@ class DownloadsTest(ShellTestCase):
     def test_exports_get_free_names_and_the_notice_opens_them(self):
         self.desktop.set_page_script(ONE_EXPORT_THEN_TWO_AT_ONCE)
         export = served(EXPORT_PATH)
-        shell = self.start_on_login_page(**self.env)
+        shell = self.start_on_login_page()
 
         shell.keys(*DATEV_EXPORT_ITEM)
         first = self.wait_for_saved(EXPORT, export)
@@ -154,7 +139,7 @@ class DownloadsTest(ShellTestCase):
         with open(self.downloads, "w") as blocking:
             blocking.write("kein Ordner")
         self.desktop.set_page_script(CLICK_ON_ABRECHNUNG % "datev-export")
-        shell = self.start_on_login_page(**self.env)
+        shell = self.start_on_login_page()
         shell.keys(*DATEV_EXPORT_ITEM)
         wait_until(lambda: any(r["path"] == EXPORT_PATH for r in self.desktop.requests()), 20,
                    "the export's request")
@@ -163,7 +148,7 @@ class DownloadsTest(ShellTestCase):
         shell.keys(OPEN_KEY)
         shell.keys(SHOW_IN_FOLDER_KEY)
         time.sleep(QUIET_PERIOD)
-        self.assertEqual(self.opened(), [])
+        self.assertEqual(self.desktop.opened(), [])
         with open(self.downloads) as blocking:
             self.assertEqual(blocking.read(), "kein Ordner")
 
@@ -179,7 +164,7 @@ class DownloadsTest(ShellTestCase):
         os.makedirs(documents)
         with open(os.path.join(config, "user-dirs.dirs"), "a") as dirs:
             dirs.write('XDG_DOCUMENTS_DIR="$HOME/Dokumente"\n')
-        shell = self.start_on_login_page(**self.env)
+        shell = self.start_on_login_page()
         self.assertEqual(pixels_of_colour(self.screen_image(), RECEIPT_COLOUR), 0)
 
         shell.keys(*DATEV_EXPORT_ITEM)
@@ -203,7 +188,7 @@ class DownloadsTest(ShellTestCase):
 
     def test_a_pdf_sent_as_an_attachment_is_saved(self):
         self.desktop.set_page_script(CLICK_ON_ABRECHNUNG % "beleg-herunterladen")
-        shell = self.start_on_login_page(**self.env)
+        shell = self.start_on_login_page()
         shell.keys(*DATEV_EXPORT_ITEM)
         self.wait_for_saved("Beleg_R-88412.pdf", served(RECEIPT_DOWNLOAD_PATH))
         self.assertEqual(pixels_of_colour(self.screen_image(), RECEIPT_COLOUR), 0)
