@@ -1,15 +1,19 @@
-// One top-level window of the shell: a GtkWindow holding an optional menu bar above the
-// one web view. The web view area, not the whole window, gets the requested sizes.
+// One top-level window of the shell: a GtkWindow holding an optional menu bar and the download
+// notice above the one web view. The web view area, not the whole window, gets the requested
+// sizes.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/gtk/download_notice.h"
 #include "platform/icon.h"
+#include "platform/popup_window.h"
 #include "platform/window_shell.h"
 
 namespace tarmel::platform::gtk {
@@ -34,6 +38,8 @@ class ShellWindow {
   // centred window is placed on its monitor's work area then, and again once the window
   // manager has framed it.
   void present();
+  // Gives the window this place and size (a pop-up, before it is presented).
+  void place(const ScreenRectangle& area);
   void show();
   void focus();
   // As the close button, from the loop: the window is destroyed, unless something vetoes.
@@ -44,8 +50,14 @@ class ShellWindow {
   void toggle_maximize();
   void start_dragging();
   void toggle_devtools();
+  void show_download_notice(const DownloadOutcome& outcome);
+  bool holds(const WebKitWebView* web_view) const { return web_view == web_view_; }
 
   WindowState state() const;
+  // The window's size in logical pixels, and the work area of its monitor (the primary
+  // monitor's before it is shown).
+  LogicalSize logical_size() const;
+  ScreenRectangle work_area() const;
   WebViewState web_view_state() const;
   GdkWindow* gdk_window() const;
 
@@ -59,11 +71,15 @@ class ShellWindow {
   GdkMonitor* monitor() const;
   PhysicalSize frame_size() const;
   void place_on_work_area();
+  static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
+  static gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);
+  void zoom_to(double level);
 
   GtkWidget* window_ = nullptr;
   GtkWidget* box_ = nullptr;
   GtkWidget* menu_bar_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
+  std::unique_ptr<DownloadNotice> download_notice_;
   std::function<void()> on_destroy_;
   gulong destroy_handler_ = 0;
   LogicalSize inner_size_;
@@ -71,6 +87,8 @@ class ShellWindow {
   int menu_bar_height_ = 0;
   bool centered_ = false;
   bool close_requested_ = false;
+  // Smooth Ctrl+wheel scrolling not yet turned into zoom steps, in wheel notches.
+  double unspent_zoom_scroll_ = 0;
 };
 
 // A pixbuf of `icon`, or null when it has no pixels. The caller owns the result.

@@ -21,10 +21,7 @@ class SetupFailureTest(ShellTestCase):
         self.assertNotIn("0x", record, "a window was shown; the window manager listed:\n" + record)
 
     def test_without_a_display_the_shell_says_why_and_ends_with_status_1(self):
-        env = self.desktop.env()
-        for name in ("DISPLAY", "WAYLAND_DISPLAY", "GDK_BACKEND"):
-            env.pop(name, None)
-        shell = self.start_shell(env=env)
+        shell = self.start_shell(DISPLAY=None, WAYLAND_DISPLAY=None, GDK_BACKEND=None)
         self.assertEqual(shell.wait(), 1)
         self.assertEqual(shell.stderr_text().splitlines(),
                          ["Fehler beim Starten von Tarmel ERP: failed to initialize GTK: cannot "
