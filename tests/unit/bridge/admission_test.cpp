@@ -238,6 +238,11 @@ TEST_F(OpenAdmissionTest, PostedMessageFailures) {
        "invalid type of field `callback`"},
       {R"({"cmd":"x","callback":1,"error":2,"payload":{}})",
        "missing field `__TARMEL_INVOKE_KEY__`"},
+      // The document id is written into the answer script: hex digits only.
+      {R"({"cmd":"x","callback":1,"error":2,"payload":{},"options":{"__TARMEL_DOCUMENT_ID__":"a')+alert(1)+('"},"__TARMEL_INVOKE_KEY__":"k"})",
+       "invalid type of field `options.__TARMEL_DOCUMENT_ID__`"},
+      {R"({"cmd":"x","callback":1,"error":2,"payload":{},"options":{"__TARMEL_DOCUMENT_ID__":7},"__TARMEL_INVOKE_KEY__":"k"})",
+       "invalid type of field `options.__TARMEL_DOCUMENT_ID__`"},
       {R"({"cmd":"x","callback":1,"error":2,"payload":)" + std::string(100000, '[') +
            std::string(100000, ']') + R"(,"__TARMEL_INVOKE_KEY__":"k"})",
        "recursion limit exceeded"},
@@ -294,6 +299,29 @@ TEST_F(OpenAdmissionTest, PostedMessagesAreHeardOnlyFromTheShownTopDocument) {
     EXPECT_EQ(take_scripts(c.caller.web_view_label).size(), c.heard ? 1u : 0u) << c.what;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.heard ? 0 : 1) << c.what;
     EXPECT_EQ(err.find("secret"), std::string::npos) << c.what << ": " << err;
+  }
+}
+
+// The answer to a posted message runs only in the document that posted it: by the time the
+// script arrives the web view may already show the next document, which the shell cannot know.
+TEST_F(OpenAdmissionTest, AnAnswerRunsOnlyInTheDocumentThatAsked) {
+  json message = json::parse(posted("big", {{"size", 5}}));
+  message["options"] = {{std::string(DOCUMENT_ID_PROPERTY), "0123abcd"}};
+  bridge_.handle_posted_message(in("main"), shown(LOCAL_ORIGIN + "/"), message.dump());
+  const auto scripts = take_scripts();
+  ASSERT_EQ(scripts.size(), 1u);
+  const std::string document_id =
+      window_property(BRIDGE_OBJECT) + "['" + std::string(DOCUMENT_ID_PROPERTY) + "']";
+  struct Case {
+    const char* document;
+    std::size_t calls;
+  };
+  const Case cases[] = {{"'0123abcd'", 1}, {"'0123abce'", 0}, {"undefined", 0}};
+  for (const Case& c : cases) {
+    const auto run =
+        testing::run_page_script(document_id + " = " + c.document + ";\n" + scripts[0]);
+    EXPECT_EQ(run.exception, "") << c.document;
+    EXPECT_EQ(run.calls.size(), c.calls) << c.document;
   }
 }
 
