@@ -25,10 +25,15 @@ using SetupStep = std::function<Result<void>(WindowShell&)>;
 // the window shell, before the set-up step runs and before any web view exists.
 using WebViewHooksFactory = std::function<WebViewHooks(WindowShell&)>;
 
+// Runs on the loop thread when the program is started again while this process runs: the
+// later start has handed over to this one and ended.
+using LaterStartHandler = std::function<void(WindowShell&)>;
+
 // What the shell registers before the application object is built.
 struct ApplicationBuilder {
   WebViewHooksFactory web_view_hooks;  // none: web views carry no page bridge
   SetupStep setup;
+  LaterStartHandler later_start;
 };
 
 // A TLS certificate that every web view accepts for one host, whatever its issuer.
@@ -39,8 +44,12 @@ struct TrustedCertificate {
 
 // Values from the generated context that the window shell itself needs.
 struct ApplicationSettings {
-  // Reverse-domain identifier; names the main web view's profile folder.
+  // Reverse-domain identifier; names the main web view's profile folder and the program's
+  // one running instance.
   std::string identifier;
+  // The ERP origin (scheme, host and port, no path): a load there that cannot reach the server
+  // shows the shell's own page about it.
+  std::string erp_origin;
   // Icon of every window and picture of the tray entry; none leaves the toolkit's default.
   std::optional<Icon> window_icon;
   // None in the product; a test build passes the certificate of its own test server. Any

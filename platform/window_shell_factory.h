@@ -17,7 +17,10 @@ inline constexpr char SETUP_FAILURE_PREFIX[] = "Failed to setup app: ";
 inline constexpr int SETUP_FAILURE_STATUS = 1;
 
 // Builds the application object: connects to the display and prepares the event loop.
-// Fails with the toolkit's description when that is impossible.
+// Fails with the toolkit's description when that is impossible. When the program already runs
+// in this user session, the running one is asked to come forward (its `later_start` handler
+// runs) and the object built here only ends with status 0: it has created no window and no
+// web view and has not touched the profile.
 Result<std::unique_ptr<Application>> build_application(ApplicationBuilder builder,
                                                        ApplicationSettings settings);
 

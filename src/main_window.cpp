@@ -32,4 +32,10 @@ Result<void> create_main_window(platform::WindowShell& shell, const ShellConfig&
   return shell.create_window(window);
 }
 
+void bring_main_window_forward(platform::WindowShell& shell) {
+  if (!shell.has_window(MAIN_WINDOW_LABEL)) return;
+  (void)shell.show_window(MAIN_WINDOW_LABEL);
+  (void)shell.focus_window(MAIN_WINDOW_LABEL);
+}
+
 }  // namespace tarmel

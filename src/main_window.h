@@ -23,4 +23,8 @@ platform::WindowDescription shell_window(const ShellConfig& config, std::string 
 // loading the ERP login page.
 Result<void> create_main_window(platform::WindowShell& shell, const ShellConfig& config);
 
+// Shows the main window, then gives it the focus (even if showing failed); nothing when there
+// is no main window.
+void bring_main_window_forward(platform::WindowShell& shell);
+
 }  // namespace tarmel

@@ -6,9 +6,11 @@
 #include <utility>
 
 #include "bridge/invoke_key.h"
+#include "context/build_settings.h"
 #include "context/product_identity.h"
 #include "platform/window_shell_factory.h"
 #include "src/context_thread.h"
+#include "src/later_start.h"
 #include "src/page_bridge.h"
 #include "src/setup.h"
 
@@ -30,7 +32,7 @@ platform::ApplicationSettings settings_from(const GeneratedContext& context,
                                             const ShellAssembly& assembly) {
   const WindowIcon& icon = context.default_window_icon;
   return platform::ApplicationSettings{
-      context.config.identifier,
+      context.config.identifier, std::string(ERP_ORIGIN),
       platform::Icon{static_cast<int>(icon.width), static_cast<int>(icon.height), icon.rgba},
       assembly.trusted_certificate};
 }
@@ -68,6 +70,10 @@ void run_shell(ShellAssembly assembly) {
     };
   }
   builder.setup = setup_steps(std::move(assembly.setup_steps), context->config);
+  const ShellConfig& config = context->config;
+  builder.later_start = [&config](platform::WindowShell& shell) {
+    handle_later_start(shell, config);
+  };
 
   auto application =
       platform::build_application(std::move(builder), settings_from(*context, assembly));

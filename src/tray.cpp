@@ -13,9 +13,7 @@ void handle_tray_event(platform::WindowShell& shell, const platform::TrayEvent& 
   bool left_release = event.kind == TrayEvent::Kind::Click &&
                       event.button == platform::MouseButton::Left &&
                       event.state == platform::ButtonState::Up;
-  if (!left_release || !shell.has_window(MAIN_WINDOW_LABEL)) return;
-  (void)shell.show_window(MAIN_WINDOW_LABEL);
-  (void)shell.focus_window(MAIN_WINDOW_LABEL);
+  if (left_release) bring_main_window_forward(shell);
 }
 
 }  // namespace tarmel

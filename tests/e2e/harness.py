@@ -5,6 +5,7 @@ import functools
 import json
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -115,6 +116,19 @@ def process_tree(pid):
     return tree
 
 
+def web_processes(pid):
+    """The engine's web processes among the descendants of `pid`."""
+    found = []
+    for child in process_tree(pid)[1:]:
+        try:
+            with open(f"/proc/{child}/comm") as comm:
+                if comm.read().strip().startswith("WebKitWebProces"):
+                    found.append(child)
+        except OSError:
+            pass
+    return found
+
+
 def wait_until(condition, timeout, what):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -136,11 +150,32 @@ class Desktop:
         self.data_home = os.path.join(self.dir, "data")
         # Script text that every served page carries; see set_page_script().
         self.page_script = os.path.join(self.dir, "page-script.js")
+        self._install_opener_stand_in()
         try:
             self._start()
         except BaseException:
             self.close()
             raise
+
+    def _install_opener_stand_in(self):
+        """Puts a recording stand-in for the desktop's opener (xdg-open) first on the PATH that
+        the shell gets: it opens nothing and notes each call's arguments on a line of its own.
+        See opened()."""
+        self.bin_dir = os.path.join(self.dir, "bin")
+        self.opener_record = os.path.join(self.dir, "opened.txt")
+        os.makedirs(self.bin_dir)
+        stand_in = os.path.join(self.bin_dir, "xdg-open")
+        with open(stand_in, "w") as script:
+            script.write("#!/bin/sh\nprintf '%s\\n' \"$*\" >> "
+                         + shlex.quote(self.opener_record) + "\n")
+        os.chmod(stand_in, 0o755)
+
+    def opened(self):
+        """What the shell has handed to the desktop's opener so far, one entry per call."""
+        if not os.path.exists(self.opener_record):
+            return []
+        with open(self.opener_record, encoding="utf-8") as record:
+            return record.read().splitlines()
 
     def _start(self):
         read_end, write_end = os.pipe()
@@ -153,13 +188,20 @@ class Desktop:
                           stdout=subprocess.PIPE, text=True)
         self.bus_address = bus.stdout.readline().strip()
         self._start_window_manager()
+        self.start_server()
+
+    def start_server(self):
+        """Starts the development ERP server (again) and waits until it listens."""
         port = urllib.parse.urlsplit(ERP_ORIGIN).port or 80
         argv = [DEV_SERVER, "--port", str(port), "--log", self.request_log,
                 "--test-probes", "--test-script", self.page_script]
         if TLS_PORT:
             argv += ["--tls-port", TLS_PORT, "--tls-cert", TLS_CERT, "--tls-key", TLS_KEY]
-        server = self._spawn(argv)
         server_output = os.path.join(self.dir, os.path.basename(DEV_SERVER) + ".out")
+        if os.path.exists(server_output):
+            os.remove(server_output)
+        server = self._spawn(argv)
+        self.server = server
 
         # The server prints its "listening" line once it has bound every port. Waiting for
         # the port to answer instead would let another program on it (a second test run on
@@ -174,6 +216,10 @@ class Desktop:
                                      f"{port} (is it taken?); it wrote:\n{text}")
             return False
         wait_until(listening, 10, "the development ERP server's listening line")
+
+    def stop_server(self):
+        """Stops the development ERP server: its port answers no more."""
+        stop_process(self.server)
 
     def _start_window_manager(self):
         """Starts openbox and waits until it manages the screen. One that ends, or does not
@@ -207,7 +253,7 @@ class Desktop:
 
     def env(self, **extra):
         env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "PATH": self.bin_dir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
             "DISPLAY": getattr(self, "display", ""),
             "DBUS_SESSION_BUS_ADDRESS": getattr(self, "bus_address", ""),
             "HOME": os.path.join(self.dir, "home"),
@@ -306,13 +352,13 @@ class Desktop:
 class Shell:
     """One run of the shell executable on a desktop."""
 
-    def __init__(self, desktop, executable=SHELL):
+    def __init__(self, desktop, executable=SHELL, **env):
         self.desktop = desktop
         self.output_path = os.path.join(desktop.dir, f"shell-{time.monotonic_ns()}.out")
         self.output = open(self.output_path, "w")
         # Warning lines a test provokes on purpose; see allow_warning().
         self.allowed_warnings = []
-        self.process = subprocess.Popen([executable], env=desktop.env(), stdout=self.output,
+        self.process = subprocess.Popen([executable], env=desktop.env(**env), stdout=self.output,
                                         stderr=subprocess.STDOUT)
 
     def window(self, timeout=20):
@@ -364,8 +410,9 @@ class ShellTestCase(unittest.TestCase):
         self.desktop = Desktop()
         self.addCleanup(self.desktop.close)
 
-    def start_shell(self, executable=SHELL):
-        shell = Shell(self.desktop, executable)
+    def start_shell(self, executable=SHELL, **env):
+        """Starts a shell on this test's desktop; `env` adds to or replaces its environment."""
+        shell = Shell(self.desktop, executable, **env)
         self.addCleanup(self.stop_and_check_shell, shell)
         return shell
 
@@ -376,8 +423,8 @@ class ShellTestCase(unittest.TestCase):
         if found:
             self.fail("the shell printed GLib warnings or criticals:\n" + "\n".join(found))
 
-    def start_on_login_page(self):
-        shell = self.start_shell()
+    def start_on_login_page(self, executable=SHELL, **env):
+        shell = self.start_shell(executable, **env)
         try:
             self.desktop.wait_for_probe("load", path="/erp/login", timeout=START_TIMEOUT)
             shell.window(timeout=START_TIMEOUT)

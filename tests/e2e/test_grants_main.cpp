@@ -3,7 +3,8 @@
 //   - its permission set is resolved with a test capability that grants the built-in command
 //     groups, the link-opening service and the "test" group to the development origin;
 //   - the "test" command group: echo, an answer of a chosen JSON size, a late answer, the
-//     shell's own load of its asset page in the main window, and the invoke key (to play a
+//     shell's own load of its asset page in the main window, the shell's page about an
+//     unreachable ERP with a chosen address and engine text, and the invoke key (to play a
 //     page whose parent leaked the key to it);
 //   - a probe script in the shell's own asset pages, which carry no script of their own;
 //   - its web views trust the test server's self-signed certificate (its file and host come
@@ -17,6 +18,7 @@
 #include "bridge/bridge.h"
 #include "bridge/page_interface.h"
 #include "context/build_settings.h"
+#include "platform/page_recovery.h"
 #include "platform/protocol_urls.h"
 #include "src/shell_assembly.h"
 
@@ -54,7 +56,8 @@ std::string asset_page_probe() {
   addEventListener('load', async function () {
     const facts = {event: 'asset-page', path: location.pathname, href: location.href,
                    label: bridge.metadata.currentWindow.label, contentType: document.contentType,
-                   title: document.title, text: document.body.innerText};
+                   title: document.title, text: document.body.innerText,
+                   html: document.body.innerHTML};
     const again = await fetch(location.href);
     facts.status = again.status;
     facts.servedType = again.headers.get('Content-Type');
@@ -104,6 +107,21 @@ std::shared_ptr<const bridge::CommandGroup> make_test_commands(bridge::Bridge& p
                     auto shown = page_bridge.shell().navigate(
                         "main",
                         platform::protocol_base_url(platform::ASSET_PROTOCOL) + "erp/login");
+                    if (!shown) return shown.error();
+                    return nlohmann::json(nullptr);
+                  });
+  // The shell's page about an unreachable ERP in the main window, for a failed load of
+  // "address" (at the ERP origin) whose engine text is "reason", loaded as the shell loads it.
+  group->add_sync("show_unreachable_page",
+                  [&page_bridge](const CallContext&, const Arguments& a) -> Result<nlohmann::json> {
+                    auto address = a.string("address");
+                    if (!address) return address.error();
+                    auto reason = a.string("reason");
+                    if (!reason) return reason.error();
+                    auto page = platform::unreachable_page_address(
+                        ERP_ORIGIN, *address, {platform::LoadFailureKind::OtherFailure, *reason});
+                    if (!page) return Error{"not an address at the ERP origin"};
+                    auto shown = page_bridge.shell().navigate("main", *page);
                     if (!shown) return shown.error();
                     return nlohmann::json(nullptr);
                   });

@@ -79,8 +79,9 @@ if (location.pathname === '/erp/login') addEventListener('load', async () => {
 
 # The link leads to this test's development server under another origin, so a request for it
 # shows in the server's log if the click were followed.
+EXTERN_LINK = ERP_ORIGIN.replace("//localhost", "//127.0.0.1") + "/extern"
 CLICKS = WATCH_TRANSPORT + f"""
-const LINK = {json.dumps(ERP_ORIGIN.replace("//localhost", "//127.0.0.1") + "/extern")};
+const LINK = {json.dumps(EXTERN_LINK)};
 """ + r"""
 addEventListener('load', () => {
   const link = document.createElement('a');
@@ -210,7 +211,7 @@ class PageBridgeTest(ShellTestCase):
         ])
         self.assertEqual(found["warnings"], [])
 
-    def test_ctrl_click_on_a_link_and_the_developer_tools_key_open_nothing(self):
+    def test_ctrl_click_on_a_link_goes_to_the_browser_and_the_developer_tools_key_opens_nothing(self):
         self.desktop.set_page_script(CLICKS)
         shell = self.start_on_login_page()
         self.desktop.wait_for_probe("ready")
@@ -218,16 +219,17 @@ class PageBridgeTest(ShellTestCase):
         self.desktop.x("xdotool", "mousemove", "--window", window, "700", "500")
         self.desktop.x("xdotool", "keydown", "ctrl", "click", "1", "keyup", "ctrl")
         self.assertEqual(self.desktop.wait_for_probe("click")["prevented"], True)
-        self.desktop.wait_for_probe(
-            "rejection", reason=NOT_ALLOWED.format("plugin:opener|open_url"))
+        # The ERP page may hand the link to the desktop's default browser.
+        wait_until(lambda: self.desktop.opened() == [EXTERN_LINK], 10, "the link at the opener")
 
         shell.keys("ctrl+shift+i")
         self.desktop.wait_for_probe("key", ctrl=True, shift=True)
         self.desktop.wait_for_probe(
             "rejection", reason=NOT_ALLOWED.format("plugin:webview|internal_toggle_devtools"))
 
-        # Nothing opened and the page stayed: the link's page was never asked for.
-        self.desktop.wait_for_exactly("rejection", 2, timeout=5)
+        # Nothing opened in the shell and the page stayed: the link's page was never asked for.
+        self.desktop.wait_for_exactly("rejection", 1, timeout=5)
+        self.assertEqual(self.desktop.opened(), [EXTERN_LINK])
         self.assertNotIn("/extern", [r["path"] for r in self.desktop.requests()])
         self.assertEqual(self.window_titles(), [APP_TITLE])
         self.assertEqual([p["path"] for p in self.desktop.probes("load")], ["/erp/login"])

@@ -96,8 +96,20 @@ TEST_F(AdmissionTest, AdmissionTable) {
       {"plugin:opener", LOCAL_ORIGIN, "main", "error \"Command plugin:opener not allowed by ACL\""},
       {"plugin:opener|open_path", LOCAL_ORIGIN, "main",
        "error \"Command plugin:opener|open_path not allowed by ACL\""},
+      // Links of the ERP page, in any window, reach the link-opening service (here without the
+      // address it needs); other origins and the service's other commands stay refused.
       {"plugin:opener|open_url", ERP, "main",
+       "error \"invalid args `url` for command `open_url`: command open_url missing required key "
+       "url\""},
+      {"plugin:opener|open_url", ERP + "/erp/rezepte", "imp-1",
+       "error \"invalid args `url` for command `open_url`: command open_url missing required key "
+       "url\""},
+      {"plugin:opener|open_url", FOREIGN, "main",
        "error \"Command plugin:opener|open_url not allowed by ACL\""},
+      {"plugin:opener|open_path", ERP, "main",
+       "error \"Command plugin:opener|open_path not allowed by ACL\""},
+      {"plugin:opener|reveal_item_in_dir", ERP, "imp-1",
+       "error \"Command plugin:opener|reveal_item_in_dir not allowed by ACL\""},
       {"plugin:webview|internal_toggle_devtools", ERP, "main",
        "error \"Command plugin:webview|internal_toggle_devtools not allowed by ACL\""},
       {"plugin:menu|new", LOCAL_ORIGIN, "main", "error \"Command new not found\""},

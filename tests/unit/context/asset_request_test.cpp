@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "asset_fixture.h"
 
 namespace tarmel {
@@ -10,7 +13,8 @@ namespace {
 using testing::as_text;
 using testing::FixtureAssets;
 
-TEST(AssetRequest, EveryPathOfTheBuiltInStoreGivesTheSplashPage) {
+// Every path but those of the shell's pages about a lost page.
+TEST(AssetRequest, EveryOtherPathOfTheBuiltInStoreGivesTheSplashPage) {
   const AssetStore store = built_in_asset_store();
   const std::vector<std::uint8_t> page = *store.get("/index.html");
   for (const char* path : {"/", "", "/index.html", "/index", "/erp/login", "/erp/login/",
@@ -18,6 +22,19 @@ TEST(AssetRequest, EveryPathOfTheBuiltInStoreGivesTheSplashPage) {
     auto response = resolve_asset_request(store, path);
     ASSERT_TRUE(response.ok()) << path << ": " << response.error().message;
     EXPECT_EQ(response->bytes, page) << path;
+    EXPECT_EQ(response->content_type, "text/html") << path;
+  }
+}
+
+TEST(AssetRequest, ThePagesAboutALostPageAnswerUnderTheirOwnPaths) {
+  const AssetStore store = built_in_asset_store();
+  const std::vector<std::uint8_t> splash = *store.get("/index.html");
+  for (const char* page : {"/nicht-erreichbar.html", "/abgestuerzt.html"}) {
+    const std::string path = std::string(page) + "?adresse=https%3A%2F%2Ferp.example%2F";
+    auto response = resolve_asset_request(store, path);
+    ASSERT_TRUE(response.ok()) << path;
+    EXPECT_EQ(response->bytes, *store.get(page)) << path;
+    EXPECT_NE(response->bytes, splash) << path;
     EXPECT_EQ(response->content_type, "text/html") << path;
   }
 }

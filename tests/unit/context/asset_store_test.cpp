@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "asset_fixture.h"
 
@@ -12,16 +15,21 @@ namespace {
 using testing::as_text;
 using testing::FixtureAssets;
 
-TEST(BuiltInAssetStore, HoldsTheSplashPageCompressed) {
+// The splash page and the shell's own pages about a lost page (an unreachable ERP, a crash
+// loop), each an HTML page stored compressed.
+TEST(BuiltInAssetStore, HoldsTheSplashPageAndThePagesAboutALostPageCompressed) {
   const AssetStore store = built_in_asset_store();
-  ASSERT_EQ(store.iterate().size(), 1u);
-  const Asset& page = store.iterate().front();
-  EXPECT_EQ(page.key, "/index.html");
-
-  auto bytes = store.get("/index.html");
-  ASSERT_TRUE(bytes.has_value());
-  EXPECT_EQ(as_text(*bytes).rfind("<!DOCTYPE html>", 0), 0u);
-  EXPECT_LT(page.compressed.size(), bytes->size());
+  std::vector<std::string> keys;
+  for (const Asset& page : store.iterate()) {
+    keys.emplace_back(page.key);
+    auto bytes = store.get(page.key);
+    ASSERT_TRUE(bytes.has_value()) << page.key;
+    EXPECT_EQ(as_text(*bytes).rfind("<!DOCTYPE html>", 0), 0u) << page.key;
+    EXPECT_LT(page.compressed.size(), bytes->size()) << page.key;
+  }
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (std::vector<std::string>{"/abgestuerzt.html", "/index.html",
+                                            "/nicht-erreichbar.html"}));
 }
 
 TEST(BuiltInAssetStore, HasNoPolicyHashes) {
