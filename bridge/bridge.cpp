@@ -99,7 +99,8 @@ void Bridge::handle_posted_message(const platform::WebViewContext& caller,
   }
   const MessageCall call{
       message->callback, message->error,
-      !message->custom_protocol_ipc_blocked && message->command != CHANNEL_FETCH_COMMAND, label};
+      !message->custom_protocol_ipc_blocked && message->command != CHANNEL_FETCH_COMMAND, label,
+      message->document_id};
   InvokeRequest request{std::move(message->command),
                         message->callback,
                         message->error,

@@ -52,6 +52,7 @@ TemplateValues template_values(const InvokeKey& key, const platform::WebViewCont
       {"invoke_key_header", js_string_literal(INVOKE_KEY_HEADER)},
       {"response_header", js_string_literal(RESPONSE_HEADER)},
       {"invoke_key_field", js_string_literal(INVOKE_KEY_FIELD)},
+      {"document_id_property", js_string_literal(DOCUMENT_ID_PROPERTY)},
       {"window_label", js_string_literal(web_view.window_label)},
       {"web_view_label", js_string_literal(web_view.web_view_label)},
       {"pattern", nlohmann::json{{"pattern", std::string(bridge_pattern)}}.dump()},

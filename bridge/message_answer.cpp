@@ -1,6 +1,7 @@
 #include "bridge/message_answer.h"
 
 #include "bridge/answer_scripts.h"
+#include "bridge/page_interface.h"
 
 namespace tarmel::bridge {
 
@@ -23,10 +24,15 @@ std::string send_through_channel(const InvokeAnswer& answer, const MessageCall& 
   return channel_fetch_script(channel.store(call.web_view_label, answer.json), call.callback);
 }
 
-}  // namespace
+// `script`, run only in the document named `document_id` (hex digits), or everywhere without one.
+std::string in_document(const std::string& document_id, std::string script) {
+  if (document_id.empty()) return script;
+  return "if (" + window_property(BRIDGE_OBJECT) + "['" + std::string(DOCUMENT_ID_PROPERTY) +
+         "'] === '" + document_id + "') {\n" + script + "\n}";
+}
 
-std::string message_answer_script(const InvokeAnswer& answer, const MessageCall& call,
-                                  PendingChannelData& channel) {
+std::string answer_script(const InvokeAnswer& answer, const MessageCall& call,
+                          PendingChannelData& channel) {
   switch (answer.kind) {
     case InvokeAnswer::Kind::Failure:
       return run_callback_script(call.error, json_value_expression(answer.json));
@@ -39,6 +45,13 @@ std::string message_answer_script(const InvokeAnswer& answer, const MessageCall&
       return run_callback_script(call.callback, byte_array_text(answer.bytes));
   }
   return {};
+}
+
+}  // namespace
+
+std::string message_answer_script(const InvokeAnswer& answer, const MessageCall& call,
+                                  PendingChannelData& channel) {
+  return in_document(call.document_id, answer_script(answer, call, channel));
 }
 
 }  // namespace tarmel::bridge

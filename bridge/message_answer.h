@@ -22,10 +22,13 @@ struct MessageCall {
   bool channel_allowed = false;
   // The web view that made the call: only it may fetch an answer held in the channel.
   std::string web_view_label;
+  // The calling document's id (hex digits); when set, the answer runs only in that document.
+  std::string document_id;
 };
 
 // The script that hands `answer` to the page; large answers are stored in `channel` and the
-// script tells the page to fetch them.
+// script tells the page to fetch them. With the call's document id, the script does nothing in
+// any other document, which the web view may show by the time the script arrives.
 std::string message_answer_script(const InvokeAnswer& answer, const MessageCall& call,
                                   PendingChannelData& channel);
 

@@ -20,6 +20,10 @@ inline constexpr std::string_view RESPONSE_HEADER = "Tarmel-Response";
 inline constexpr std::string_view CHANNEL_ID_HEADER = "Tarmel-Channel-Id";
 // Member of a posted message that carries the invoke key.
 inline constexpr std::string_view INVOKE_KEY_FIELD = "__TARMEL_INVOKE_KEY__";
+// Member of the bridge object that names its document: a random text made when the document
+// starts. Posted messages carry it in their options under the same name, and the answer to
+// one runs only in the document of that name.
+inline constexpr std::string_view DOCUMENT_ID_PROPERTY = "__TARMEL_DOCUMENT_ID__";
 
 // The internal command by which a page collects a large answer.
 inline constexpr std::string_view CHANNEL_GROUP = "__TARMEL_CHANNEL__";

@@ -55,6 +55,15 @@ Result<void> read_options(const json& message, PostedMessage& out) {
     if (!blocked->is_boolean()) return wrong_type("options.customProtocolIpcBlocked", "a boolean");
     out.custom_protocol_ipc_blocked = blocked->get<bool>();
   }
+  if (const auto id = options->find(DOCUMENT_ID_PROPERTY); id != options->end() && !id->is_null()) {
+    const std::string field = "options." + std::string(DOCUMENT_ID_PROPERTY);
+    if (!id->is_string()) return wrong_type(field, "a string");
+    out.document_id = id->get<std::string>();
+    // The id is written into the answer script: only hex digits, as the transport makes it.
+    if (out.document_id.empty() || out.document_id.size() > 64 ||
+        out.document_id.find_first_not_of("0123456789abcdef") != std::string::npos)
+      return wrong_type(field, "a text of up to 64 hex digits");
+  }
   return success();
 }
 

@@ -159,7 +159,7 @@ void fuzz_events(FuzzedDataProvider& in) {
 void fuzz_answers(FuzzedDataProvider& in) {
   const tarmel::bridge::MessageCall call{in.ConsumeIntegral<std::uint32_t>(),
                                          in.ConsumeIntegral<std::uint32_t>(), in.ConsumeBool(),
-                                         std::string{}};
+                                         std::string{}, std::string{}};
   InvokeAnswer answer;
   json expected_data;
   switch (in.ConsumeIntegralInRange(0, 2)) {

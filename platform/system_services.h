@@ -15,6 +15,9 @@
 
 namespace tarmel::platform {
 
+// The program that opens a URL, a file or a folder with the desktop's default handler.
+inline constexpr const char* DESKTOP_OPENER_PROGRAM = "xdg-open";
+
 // Fills `bytes` from the system's cryptographic random source.
 Result<void> fill_random_bytes(std::span<std::uint8_t> bytes);
 

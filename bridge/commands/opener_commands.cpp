@@ -6,13 +6,12 @@
 
 #include "bridge/commands/builtin_groups.h"
 #include "bridge/commands/posix_path.h"
+#include "bridge/commands/program_runner.h"
 #include "context/permissions/url_scope.h"
 
 namespace tarmel::bridge {
 
 namespace {
-
-constexpr const char* OPENER_PROGRAM = "xdg-open";
 
 // Runs the program on a worker and answers on the loop thread.
 void open_async(Bridge& bridge, const ProgramRunner& runner, std::vector<std::string> targets,
@@ -21,7 +20,7 @@ void open_async(Bridge& bridge, const ProgramRunner& runner, std::vector<std::st
       [&bridge, runner, targets = std::move(targets), reply = std::move(reply)]() mutable {
         Result<void> result = success();
         for (const auto& target : targets) {
-          result = runner({OPENER_PROGRAM, target});
+          result = runner({platform::DESKTOP_OPENER_PROGRAM, target});
           if (!result) break;
         }
         InvokeAnswer answer =

@@ -17,6 +17,7 @@
   const invokeKeyHeader = __TEMPLATE_invoke_key_header__;
   const responseHeader = __TEMPLATE_response_header__;
   const invokeKeyField = __TEMPLATE_invoke_key_field__;
+  const documentIdProperty = __TEMPLATE_document_id_property__;
   let customProtocolIpcFailed = false;
 
   // `uncurry(f)(self, ...args)` calls f on self, whatever the page does to Function.prototype.
@@ -41,6 +42,14 @@
   const typedArrayName = getter(Object.getPrototypeOf(Uint8Array.prototype), Symbol.toStringTag);
   const Uint8ArrayConstructor = Uint8Array;
   const postToHost = window.ipc && window.ipc.postMessage;
+
+  // This document's name. An answer to a posted message is a script that the shell evaluates
+  // in whatever document its web view shows when the script arrives; it runs only where the
+  // bridge object carries the name of the document that asked.
+  const documentId = arrayFrom(window.crypto.getRandomValues(new Uint32Array(4)), (n) =>
+    ('0000000' + n.toString(16)).slice(-8)
+  ).join('');
+  Object.defineProperty(bridge, documentIdProperty, { value: documentId });
 
   // Brand checks that ask the value's internal slots, not its (replaceable) prototype chain.
   function isMap(value) {
@@ -168,7 +177,10 @@
       cmd: cmd,
       callback: callback,
       error: error,
-      options: objectAssign({}, options, { customProtocolIpcBlocked: customProtocolIpcFailed }),
+      options: objectAssign({ __proto__: null }, options, {
+        customProtocolIpcBlocked: customProtocolIpcFailed,
+        [documentIdProperty]: documentId,
+      }),
       payload: payload,
     };
     envelope[invokeKeyField] = invokeKey;

@@ -1,9 +1,11 @@
 #include "platform/gtk/gtk_window_shell.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "platform/gtk/display_queries.h"
+#include "platform/gtk/page_bridge_plumbing.h"
 #include "platform/window_creation_check.h"
 
 namespace tarmel::platform::gtk {
@@ -20,11 +22,31 @@ gboolean run_task(gpointer data) {
 }
 void free_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
+// Pop-ups open only web pages: no local file, no address of the shell's own protocols.
+bool is_web_address(const char* uri) {
+  gchar* scheme = uri ? g_uri_parse_scheme(uri) : nullptr;
+  const bool web = scheme && (g_ascii_strcasecmp(scheme, "http") == 0 ||
+                              g_ascii_strcasecmp(scheme, "https") == 0);
+  g_free(scheme);
+  return web;
+}
+
 }  // namespace
+
+// What a pop-up's placement needs once the engine says how the page wants it shown.
+struct GtkWindowShell::PopupOpening {
+  GtkWindowShell* shell;
+  std::string label;
+  LogicalSize fallback;  // the opener's size
+  ScreenRectangle work_area;
+};
 
 GtkWindowShell::GtkWindowShell(ApplicationSettings settings)
     : settings_(std::move(settings)),
-      web_views_(settings_.identifier, settings_.trusted_certificate, settings_.erp_origin),
+      web_views_(settings_.identifier, settings_.trusted_certificate, settings_.erp_origin,
+                 [this](WebKitWebView* web_view, const DownloadOutcome& outcome) {
+                   show_download_notice(web_view, outcome);
+                 }),
       loop_(g_main_loop_new(nullptr, FALSE)) {
   menu_callbacks_.command = [this](const std::string& id) {
     if (menu_handler_) menu_handler_(*this, id);
@@ -75,11 +97,10 @@ Result<void> GtkWindowShell::create_window(const WindowDescription& description)
 
   WebKitWebView* web_view = web_views_.create(description);
   std::string label = description.label;
-  auto window = std::make_unique<ShellWindow>(description, web_view, settings_.window_icon,
-                                              [this, label] { window_destroyed(label); });
-  ShellWindow& created = *window;
-  windows_.emplace(label, std::move(window));
-  window_order_.push_back(label);
+  ShellWindow& created =
+      keep(label, std::make_unique<ShellWindow>(description, web_view, settings_.window_icon,
+                                                [this, label] { window_destroyed(label); }));
+  allow_popups(web_view);
   if (app_menu_) attach_app_menu(created);
   created.load(description.url.c_str());
   if (holding_new_windows_)
@@ -87,6 +108,71 @@ Result<void> GtkWindowShell::create_window(const WindowDescription& description)
   else
     created.present();
   return success();
+}
+
+ShellWindow& GtkWindowShell::keep(const std::string& label, std::unique_ptr<ShellWindow> window) {
+  ShellWindow& kept = *window;
+  windows_.emplace(label, std::move(window));
+  window_order_.push_back(label);
+  return kept;
+}
+
+void GtkWindowShell::allow_popups(WebKitWebView* web_view) {
+  g_signal_connect(web_view, "create", G_CALLBACK(on_create), this);
+}
+
+GtkWidget* GtkWindowShell::on_create(WebKitWebView* opener, WebKitNavigationAction* action,
+                                     gpointer self) {
+  WebKitWebView* popup = static_cast<GtkWindowShell*>(self)->open_popup(opener, action);
+  return popup ? GTK_WIDGET(popup) : nullptr;
+}
+
+// The pop-up is a window of the shell under a label of its own, so the page bridge judges its
+// pages by their own address; it has no menu bar. The engine loads the requested address into
+// it and says when to show it.
+WebKitWebView* GtkWindowShell::open_popup(WebKitWebView* opener, WebKitNavigationAction* action) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  ShellWindow* opener_window = find(web_view_context(opener).window_label);
+  if (!opener_window) return nullptr;
+  if (!is_web_address(uri)) {
+    std::fputs("tarmel: refused a page's new window for an address that is not a web page\n",
+               stderr);
+    return nullptr;
+  }
+  WindowDescription description;
+  description.label = popup_labels_.next([this](std::string_view label) { return find(label); });
+  description.url = uri;
+  description.title = opener_window->state().title;
+  description.inner_size = opener_window->logical_size();
+  WebKitWebView* web_view = web_views_.create_related(opener, description.label);
+  const std::string label = description.label;
+  keep(label, std::make_unique<ShellWindow>(description, web_view, settings_.window_icon,
+                                            [this, label] { window_destroyed(label); }));
+  allow_popups(web_view);
+  auto* opening = new PopupOpening{this, label, description.inner_size, opener_window->work_area()};
+  g_signal_connect_data(
+      web_view, "ready-to-show", G_CALLBACK(on_popup_ready), opening,
+      [](gpointer data, GClosure*) { delete static_cast<PopupOpening*>(data); },
+      static_cast<GConnectFlags>(0));
+  g_signal_connect(web_view, "close", G_CALLBACK(on_popup_close), this);
+  return web_view;
+}
+
+void GtkWindowShell::on_popup_ready(WebKitWebView* web_view, gpointer data) {
+  const auto* opening = static_cast<const PopupOpening*>(data);
+  ShellWindow* window = opening->shell->find(opening->label);
+  if (!window) return;
+  GdkRectangle geometry{};
+  webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(web_view), &geometry);
+  window->place(place_popup({geometry.x, geometry.y, geometry.width, geometry.height},
+                            opening->fallback, opening->work_area));
+  window->present();
+}
+
+// The page called window.close(); the engine allows it only in a window that a script opened.
+void GtkWindowShell::on_popup_close(WebKitWebView* web_view, gpointer self) {
+  auto* shell = static_cast<GtkWindowShell*>(self);
+  if (ShellWindow* window = shell->find(web_view_context(web_view).window_label)) window->close();
 }
 
 void GtkWindowShell::hold_new_windows() { holding_new_windows_ = true; }
@@ -112,6 +198,13 @@ void GtkWindowShell::window_destroyed(const std::string& label) {
     // A close callback may have opened a window in place of the closed one.
     if (windows_.empty()) quit(0);
   });
+}
+
+// The notice goes to the window whose web view started the download, while it is open.
+void GtkWindowShell::show_download_notice(const WebKitWebView* web_view,
+                                          const DownloadOutcome& outcome) {
+  for (auto& [label, window] : windows_)
+    if (window->holds(web_view)) return window->show_download_notice(outcome);
 }
 
 bool GtkWindowShell::has_window(std::string_view label) const { return find(label) != nullptr; }

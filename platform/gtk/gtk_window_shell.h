@@ -15,6 +15,7 @@
 #include "platform/gtk/shell_window.h"
 #include "platform/gtk/tray_entry.h"
 #include "platform/gtk/web_view_factory.h"
+#include "platform/popup_window.h"
 #include "platform/window_shell.h"
 
 namespace tarmel::platform::gtk {
@@ -60,10 +61,21 @@ class GtkWindowShell : public WindowShell {
   void present_held_windows();
 
  private:
+  struct PopupOpening;
+
   ShellWindow* find(std::string_view label) const;
+  ShellWindow& keep(const std::string& label, std::unique_ptr<ShellWindow> window);
+  // Lets the pages of `web_view` open pop-up windows.
+  void allow_popups(WebKitWebView* web_view);
+  // A pop-up window for a page's new-window request, not yet shown; null when refused.
+  WebKitWebView* open_popup(WebKitWebView* opener, WebKitNavigationAction* action);
+  static GtkWidget* on_create(WebKitWebView* opener, WebKitNavigationAction* action, gpointer self);
+  static void on_popup_ready(WebKitWebView* web_view, gpointer opening);
+  static void on_popup_close(WebKitWebView* web_view, gpointer self);
   Result<ShellWindow*> find_or_error(std::string_view label) const;
   void attach_app_menu(ShellWindow& window);
   void window_destroyed(const std::string& label);
+  void show_download_notice(const WebKitWebView* web_view, const DownloadOutcome& outcome);
 
   ApplicationSettings settings_;
   WebViewFactory web_views_;
@@ -73,6 +85,7 @@ class GtkWindowShell : public WindowShell {
   std::vector<std::string> window_order_;
   bool holding_new_windows_ = false;
   std::vector<std::string> held_windows_;
+  PopupLabels popup_labels_;
   std::optional<MenuBar> app_menu_;
   MenuEventHandler menu_handler_;
   MenuCallbacks menu_callbacks_;

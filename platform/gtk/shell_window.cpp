@@ -4,11 +4,35 @@
 #include <utility>
 
 #include "platform/gtk/page_bridge_plumbing.h"
+#include "platform/zoom_steps.h"
 
 namespace tarmel::platform::gtk {
 namespace {
 
 int scaled(int logical, int scale) { return logical * scale; }
+
+enum class ZoomKey { None, In, Out, Reset };
+
+// The zoom keys: Control with plus ("=" and the keypad's plus too), minus or 0. Shift may be
+// held, as plus is a shifted key on many layouts; Alt and Super may not.
+ZoomKey zoom_key(const GdkEventKey* event) {
+  const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if ((modifiers & ~GDK_SHIFT_MASK) != GDK_CONTROL_MASK) return ZoomKey::None;
+  switch (event->keyval) {
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:
+    case GDK_KEY_KP_Add:
+      return ZoomKey::In;
+    case GDK_KEY_minus:
+    case GDK_KEY_KP_Subtract:
+      return ZoomKey::Out;
+    case GDK_KEY_0:
+    case GDK_KEY_KP_0:
+      return ZoomKey::Reset;
+    default:
+      return ZoomKey::None;
+  }
+}
 
 bool prefers_dark_theme() {
   GtkSettings* settings = gtk_settings_get_default();
@@ -53,8 +77,14 @@ ShellWindow::ShellWindow(const WindowDescription& description, WebKitWebView* we
   gtk_widget_set_size_request(GTK_WIDGET(web_view_), description.min_inner_size.width,
                               description.min_inner_size.height);
   gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(web_view_), TRUE, TRUE, 0);
+  // Packed from the end after the web view, so it sits right above it.
+  download_notice_ = std::make_unique<DownloadNotice>();
+  gtk_box_pack_end(GTK_BOX(box_), download_notice_->widget(), FALSE, FALSE, 0);
 
   destroy_handler_ = g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy_signal), this);
+  // The zoom keys reach the window before its focused web view, as the menu's accelerators do.
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
+  g_signal_connect(web_view_, "scroll-event", G_CALLBACK(on_scroll), this);
   gtk_widget_show_all(box_);
 }
 
@@ -62,6 +92,58 @@ void ShellWindow::present() {
   gtk_widget_show(window_);
   gtk_widget_grab_focus(GTK_WIDGET(web_view_));
   gtk_window_present(GTK_WINDOW(window_));
+}
+
+void ShellWindow::place(const ScreenRectangle& area) {
+  gtk_window_set_default_size(GTK_WINDOW(window_), area.width, area.height);
+  gtk_window_resize(GTK_WINDOW(window_), area.width, area.height);
+  gtk_window_move(GTK_WINDOW(window_), area.x, area.y);
+}
+
+// The signals are connected to the window and its web view, which the ShellWindow outlives.
+gboolean ShellWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer self) {
+  auto* window = static_cast<ShellWindow*>(self);
+  const double level = webkit_web_view_get_zoom_level(window->web_view_);
+  switch (zoom_key(event)) {
+    case ZoomKey::In:
+      window->zoom_to(zoom_in(level));
+      return TRUE;
+    case ZoomKey::Out:
+      window->zoom_to(zoom_out(level));
+      return TRUE;
+    case ZoomKey::Reset:
+      window->zoom_to(DEFAULT_ZOOM);
+      return TRUE;
+    case ZoomKey::None:
+      return FALSE;
+  }
+  return FALSE;
+}
+
+// Ctrl+wheel zooms: one step per notch (smooth scrolling adds up to notches); the page does
+// not scroll meanwhile.
+gboolean ShellWindow::on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self) {
+  const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if ((modifiers & ~GDK_SHIFT_MASK) != GDK_CONTROL_MASK) return FALSE;
+  auto* window = static_cast<ShellWindow*>(self);
+  int notches = 0;  // > 0: towards the user (zoom out)
+  if (event->direction == GDK_SCROLL_UP) notches = -1;
+  if (event->direction == GDK_SCROLL_DOWN) notches = 1;
+  if (event->direction == GDK_SCROLL_SMOOTH) {
+    window->unspent_zoom_scroll_ += event->delta_y;
+    notches = static_cast<int>(window->unspent_zoom_scroll_);
+    window->unspent_zoom_scroll_ -= notches;
+  }
+  double level = webkit_web_view_get_zoom_level(window->web_view_);
+  for (; notches < 0; ++notches) level = zoom_in(level);
+  for (; notches > 0; --notches) level = zoom_out(level);
+  window->zoom_to(level);
+  return TRUE;
+}
+
+void ShellWindow::zoom_to(double level) {
+  if (level != webkit_web_view_get_zoom_level(web_view_))
+    webkit_web_view_set_zoom_level(web_view_, level);
 }
 
 ShellWindow::~ShellWindow() {
@@ -93,15 +175,29 @@ void ShellWindow::attach_menu_bar(GtkWidget* bar, GtkAccelGroup* accel_group) {
 
 // Places a window of this (logical) size in the middle of its monitor's work area.
 void ShellWindow::center_on_monitor(int width, int height) {
+  const ScreenRectangle area = work_area();
+  if (area.width <= 0 || area.height <= 0) return;
+  gtk_window_move(GTK_WINDOW(window_), area.x + (area.width - width) / 2,
+                  area.y + (area.height - height) / 2);
+}
+
+ScreenRectangle ShellWindow::work_area() const {
   GdkDisplay* display = gtk_widget_get_display(window_);
   GdkMonitor* monitor = nullptr;
   if (GdkWindow* gdk = gdk_window()) monitor = gdk_display_get_monitor_at_window(display, gdk);
   if (!monitor) monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor) return;
+  if (!monitor && gdk_display_get_n_monitors(display) > 0)
+    monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return {};
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
-  gtk_window_move(GTK_WINDOW(window_), area.x + (area.width - width) / 2,
-                  area.y + (area.height - height) / 2);
+  return {area.x, area.y, area.width, area.height};
+}
+
+LogicalSize ShellWindow::logical_size() const {
+  LogicalSize size;
+  gtk_window_get_size(GTK_WINDOW(window_), &size.width, &size.height);
+  return size;
 }
 
 void ShellWindow::show() {
@@ -145,6 +241,10 @@ void ShellWindow::toggle_devtools() {
     webkit_web_inspector_close(inspector);
   else
     webkit_web_inspector_show(inspector);
+}
+
+void ShellWindow::show_download_notice(const DownloadOutcome& outcome) {
+  download_notice_->show(outcome);
 }
 
 GdkWindow* ShellWindow::gdk_window() const { return gtk_widget_get_window(window_); }

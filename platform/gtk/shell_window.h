@@ -1,15 +1,19 @@
-// One top-level window of the shell: a GtkWindow holding an optional menu bar above the
-// one web view. The web view area, not the whole window, gets the requested sizes.
+// One top-level window of the shell: a GtkWindow holding an optional menu bar and the download
+// notice above the one web view. The web view area, not the whole window, gets the requested
+// sizes.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/gtk/download_notice.h"
 #include "platform/icon.h"
+#include "platform/popup_window.h"
 #include "platform/window_shell.h"
 
 namespace tarmel::platform::gtk {
@@ -32,6 +36,8 @@ class ShellWindow {
 
   // Shows the window for the first time, focused; a new window is not shown until then.
   void present();
+  // Gives the window this place and size (a pop-up, before it is presented).
+  void place(const ScreenRectangle& area);
   void show();
   void focus();
   void close();  // as the close button: the window is destroyed, unless something vetoes
@@ -40,8 +46,14 @@ class ShellWindow {
   void toggle_maximize();
   void start_dragging();
   void toggle_devtools();
+  void show_download_notice(const DownloadOutcome& outcome);
+  bool holds(const WebKitWebView* web_view) const { return web_view == web_view_; }
 
   WindowState state() const;
+  // The window's size in logical pixels, and the work area of its monitor (the primary
+  // monitor's before it is shown).
+  LogicalSize logical_size() const;
+  ScreenRectangle work_area() const;
   WebViewState web_view_state() const;
   GdkWindow* gdk_window() const;
 
@@ -50,15 +62,21 @@ class ShellWindow {
 
  private:
   static void on_destroy_signal(GtkWidget*, gpointer self);
+  static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
+  static gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);
+  void zoom_to(double level);
   void center_on_monitor(int width, int height);
 
   GtkWidget* window_ = nullptr;
   GtkWidget* box_ = nullptr;
   GtkWidget* menu_bar_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
+  std::unique_ptr<DownloadNotice> download_notice_;
   std::function<void()> on_destroy_;
   gulong destroy_handler_ = 0;
   bool centered_ = false;
+  // Smooth Ctrl+wheel scrolling not yet turned into zoom steps, in wheel notches.
+  double unspent_zoom_scroll_ = 0;
 };
 
 // A pixbuf of `icon`, or null when it has no pixels. The caller owns the result.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/gtk/document_handling.h"
 #include "platform/gtk/page_bridge_plumbing.h"
 #include "platform/gtk/page_recovery_watch.h"
 #include "platform/gtk/posted_message_channel.h"
@@ -50,10 +51,11 @@ void WebViewFactory::load_web_process_extension(WebKitWebContext* context) {
 }
 
 WebViewFactory::WebViewFactory(std::string identifier, std::optional<TrustedCertificate> trusted,
-                               std::string erp_origin)
+                               std::string erp_origin, Downloads::OutcomeHandler on_download)
     : identifier_(std::move(identifier)),
       trusted_(std::move(trusted)),
-      erp_origin_(std::move(erp_origin)) {}
+      erp_origin_(std::move(erp_origin)),
+      downloads_(std::move(on_download)) {}
 
 WebViewFactory::~WebViewFactory() {
   if (persistent_) g_object_unref(persistent_);
@@ -68,6 +70,7 @@ WebKitWebContext* WebViewFactory::new_context(WebKitWebsiteDataManager* data_man
     load_web_process_extension(context);
   }
   if (trusted_) trust_certificate(context, *trusted_);
+  downloads_.watch(context);
   return context;
 }
 
@@ -106,13 +109,32 @@ WebKitWebView* WebViewFactory::create(const WindowDescription& description) {
 
   WebKitSettings* settings = webkit_web_view_get_settings(web_view);
   webkit_settings_set_user_agent(settings, description.user_agent.c_str());
+  enable_pdf_viewer(settings);
+  download_what_is_not_shown(web_view);
 
-  WebViewContext labels{description.label, description.label};
-  set_web_view_context(web_view, labels);
-  if (hooks_) attach_page_bridge(web_view, &*hooks_, labels);
+  attach_to_page_bridge(web_view, description.label);
   // The shell's own pages about a lost page are served on the asset protocol.
   if (hooks_ && hooks_->asset_request) watch_page_recovery(web_view, erp_origin_);
   return web_view;
+}
+
+WebKitWebView* WebViewFactory::create_related(WebKitWebView* opener, const std::string& label) {
+  // A content manager of its own, so that the page-bridge plumbing adds nothing to the
+  // opener's: the engine gives the pop-up's pages the opener's scripts whatever is set here.
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener,
+                                                "settings", webkit_web_view_get_settings(opener),
+                                                "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  download_what_is_not_shown(web_view);
+  attach_to_page_bridge(web_view, label);
+  return web_view;
+}
+
+void WebViewFactory::attach_to_page_bridge(WebKitWebView* web_view, const std::string& label) {
+  WebViewContext labels{label, label};
+  set_web_view_context(web_view, labels);
+  if (hooks_) attach_page_bridge(web_view, &*hooks_, labels);
 }
 
 }  // namespace tarmel::platform::gtk

@@ -1,5 +1,6 @@
 // Creates the web view of a new window: its engine context (the persistent profile, or an
-// ephemeral one for a private window), its user agent and its page-bridge plumbing.
+// ephemeral one for a private window) with the downloads it starts, its user agent, what it
+// does with the documents it receives, and its page-bridge plumbing.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "platform/application.h"
+#include "platform/gtk/downloads.h"
 #include "platform/web_view_hooks.h"
 #include "platform/window_shell.h"
 
@@ -17,9 +19,10 @@ class WebViewFactory {
  public:
   // `identifier` names the profile folders inside the user's data and cache folders; every
   // engine context accepts `trusted` (if any) for its host. A load at `erp_origin` that cannot
-  // reach the server shows the shell's own page about it.
+  // reach the server shows the shell's own page about it. `on_download` hears how each
+  // download of the web views ended.
   WebViewFactory(std::string identifier, std::optional<TrustedCertificate> trusted,
-                 std::string erp_origin);
+                 std::string erp_origin, Downloads::OutcomeHandler on_download);
   ~WebViewFactory();
   WebViewFactory(const WebViewFactory&) = delete;
   WebViewFactory& operator=(const WebViewFactory&) = delete;
@@ -31,7 +34,15 @@ class WebViewFactory {
   // then loads `description.url`.
   WebKitWebView* create(const WindowDescription& description);
 
+  // A new, floating web view for a pop-up that a page of `opener` asked for: it shares the
+  // opener's engine context (and so its profile, cookies and session), web process and settings,
+  // user agent included, and gets the page-bridge plumbing under `label`, by which the bridge
+  // judges its calls. The engine loads it. The engine runs the opener's injected scripts in the
+  // pop-up's pages, so their bridge metadata names the opener's labels.
+  WebKitWebView* create_related(WebKitWebView* opener, const std::string& label);
+
  private:
+  void attach_to_page_bridge(WebKitWebView* web_view, const std::string& label);
   WebKitWebContext* persistent_context();
   WebKitWebContext* new_context(WebKitWebsiteDataManager* data_manager);
   void load_web_process_extension(WebKitWebContext* context);
@@ -40,6 +51,7 @@ class WebViewFactory {
   std::optional<TrustedCertificate> trusted_;
   std::string erp_origin_;
   std::optional<WebViewHooks> hooks_;
+  Downloads downloads_;
   WebKitWebContext* persistent_ = nullptr;
   // Looked up with the first context; empty when the extension was not found.
   std::optional<std::string> extension_folder_;

@@ -2,10 +2,10 @@
 // calls a C++ function. MinGW has no WRL Callback(); this is the shell's small equivalent.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <utility>
 
+#include "platform/win32/com_object.h"
 #include "platform/win32/webview2_sdk.h"
 
 namespace tarmel::platform::win32 {
@@ -26,32 +26,15 @@ template <typename Interface,
 class ComHandler;
 
 template <typename Interface, typename... Args>
-class ComHandler<Interface, std::function<HRESULT(Args...)>> final : public Interface {
+class ComHandler<Interface, std::function<HRESULT(Args...)>> final : public ComObject<Interface> {
  public:
   explicit ComHandler(std::function<HRESULT(Args...)> function) : function_(std::move(function)) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(Interface)) {
-      *out = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return function_(args...); }
 
  private:
   ~ComHandler() = default;
   std::function<HRESULT(Args...)> function_;
-  std::atomic<ULONG> references_{1};
 };
 
 // A new handler whose Invoke calls `function`; the caller holds its one reference.

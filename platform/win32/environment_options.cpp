@@ -1,32 +1,15 @@
 #include "platform/win32/environment_options.h"
 
-#include <atomic>
 #include <string>
 
+#include "platform/win32/com_object.h"
 #include "platform/win32/com_text.h"
 
 namespace tarmel::platform::win32 {
 namespace {
 
-class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
+class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOptions> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(ICoreWebView2EnvironmentOptions)) {
-      *out = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
     return get(additional_browser_arguments_, value);
   }
@@ -64,7 +47,6 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
     return S_OK;
   }
 
-  std::atomic<ULONG> references_{1};
   std::wstring additional_browser_arguments_;
   std::wstring language_;
   std::wstring target_version_ = TARMEL_WEBVIEW2_TARGET_VERSION;

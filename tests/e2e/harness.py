@@ -5,6 +5,7 @@ import functools
 import json
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -149,11 +150,32 @@ class Desktop:
         self.data_home = os.path.join(self.dir, "data")
         # Script text that every served page carries; see set_page_script().
         self.page_script = os.path.join(self.dir, "page-script.js")
+        self._install_opener_stand_in()
         try:
             self._start()
         except BaseException:
             self.close()
             raise
+
+    def _install_opener_stand_in(self):
+        """Puts a recording stand-in for the desktop's opener (xdg-open) first on the PATH that
+        the shell gets: it opens nothing and notes each call's arguments on a line of its own.
+        See opened()."""
+        self.bin_dir = os.path.join(self.dir, "bin")
+        self.opener_record = os.path.join(self.dir, "opened.txt")
+        os.makedirs(self.bin_dir)
+        stand_in = os.path.join(self.bin_dir, "xdg-open")
+        with open(stand_in, "w") as script:
+            script.write("#!/bin/sh\nprintf '%s\\n' \"$*\" >> "
+                         + shlex.quote(self.opener_record) + "\n")
+        os.chmod(stand_in, 0o755)
+
+    def opened(self):
+        """What the shell has handed to the desktop's opener so far, one entry per call."""
+        if not os.path.exists(self.opener_record):
+            return []
+        with open(self.opener_record, encoding="utf-8") as record:
+            return record.read().splitlines()
 
     def _start(self):
         read_end, write_end = os.pipe()
@@ -231,7 +253,7 @@ class Desktop:
 
     def env(self, **extra):
         env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "PATH": self.bin_dir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
             "DISPLAY": getattr(self, "display", ""),
             "DBUS_SESSION_BUS_ADDRESS": getattr(self, "bus_address", ""),
             "HOME": os.path.join(self.dir, "home"),

@@ -2,11 +2,14 @@
 address and label refusals, a second login beside the first that neither window can see,
 replacing a window under the same label, and the application menu in the private window."""
 
+import contextlib
+import glob
 import os
+import sqlite3
 import time
 import unittest
 
-from harness import APP_TITLE, ERP_ORIGIN, ShellTestCase, wait_until
+from harness import APP_TITLE, ERP_ORIGIN, START_TIMEOUT, ShellTestCase, wait_until
 
 # Every page carries this script; what it does depends on its window (from the bridge's
 # metadata) and its path, so one run walks through all steps.
@@ -54,6 +57,37 @@ const steps = {
 };
 addEventListener('load', () => {
   const step = steps[label + ' ' + location.pathname];
+  if (step) step();
+});
+"""
+
+# The main window signs in and opens two private windows under different labels; each of them
+# signs in as someone else and reports the cookies that its next page request carries.
+TWO_PRIVATE_LOGINS = r"""
+const bridge = window.__TARMEL_INTERNALS__;
+const label = bridge.metadata.currentWindow.label;
+const signIn = (user) => fetch('/erp/login', {method: 'POST', body: new URLSearchParams({benutzer: user})});
+const user = () => (document.getElementById('benutzer') || {}).textContent || null;
+const PRIVATE_USERS = {'vertretung-a': 'a.keller', 'vertretung-b': 'b.wolf'};
+const steps = {
+  'main /erp/login': async () => {
+    await signIn('apotheke');
+    location.href = '/erp';
+  },
+  'main /erp': async () => {
+    await report({event: 'main-signed-in', user: user()});
+    for (const name of Object.keys(PRIVATE_USERS))
+      await bridge.invoke('open_impersonation_window',
+                          {url: location.origin + '/erp/login', label: name, title: name});
+  },
+  'private /erp/login': async () => {
+    await signIn(PRIVATE_USERS[label]);
+    location.href = '/erp/benutzer';
+  },
+  'private /erp/benutzer': () => report({event: 'private-signed-in', label: label, user: user()}),
+};
+addEventListener('load', () => {
+  const step = steps[(label in PRIVATE_USERS ? 'private' : label) + ' ' + location.pathname];
   if (step) step();
 });
 """
@@ -131,6 +165,63 @@ class ImpersonationWindowTest(ShellTestCase):
                          ("vertretung", "", None))
         wait_until(lambda: self.window_titles() == sorted([APP_TITLE, "Vertretung B"]), 10,
                    "only the main window and the replacement")
+
+    def test_private_logins_stay_apart_and_never_reach_the_disk(self):
+        self.desktop.set_page_script(TWO_PRIVATE_LOGINS)
+        shell = self.start_on_login_page()
+        main = self.desktop.wait_for_probe("main-signed-in")
+        main_session = session_of(main["request_cookies"])
+        self.assertIsNotNone(main_session)
+
+        # Each private window carries its own session only: neither the main window's nor the
+        # other private window's.
+        private_sessions = {}
+        for label, user in (("vertretung-a", "a.keller"), ("vertretung-b", "b.wolf")):
+            with self.subTest(label):
+                private = self.desktop.wait_for_probe("private-signed-in", label=label, timeout=30)
+                self.assertEqual(private["user"], user)
+                cookies = private["request_cookies"]
+                self.assertEqual(cookies.count("tarmel_sitzung="), 1, cookies)
+                private_sessions[label] = session_of(cookies)
+        self.assertEqual(len({main_session, *private_sessions.values()}), 3, private_sessions)
+
+        for title in ("vertretung-a", "vertretung-b", APP_TITLE):
+            self.desktop.x("wmctrl", "-c", title)
+        self.assertEqual(shell.wait(), 0)
+        self.assert_profile_holds_only(main_session, private_sessions.values())
+
+        # After a restart the main window is signed in as before; the profile still holds
+        # nothing of the private logins.
+        self.desktop.set_page_script("")
+        first_run_loads = len(self.desktop.probes("load"))
+        self.start_shell()
+        self.desktop.wait_for_exactly("load", first_run_loads + 1, timeout=START_TIMEOUT)
+        second_start = [r for r in self.desktop.page_requests() if r["path"] == "/erp/login"][-1]
+        self.assertEqual(session_of(second_start["cookies"]), main_session)
+        self.assert_profile_holds_only(main_session, private_sessions.values())
+
+    def assert_profile_holds_only(self, main_session, private_sessions):
+        """The profile's one cookie database holds the main window's session cookie, and no
+        file that the shell or its engine wrote anywhere holds a private window's session."""
+        databases = glob.glob(os.path.join(self.desktop.data_home, "**", "cookies.sqlite"),
+                              recursive=True)
+        self.assertEqual(len(databases), 1, databases)
+        with contextlib.closing(sqlite3.connect(f"file:{databases[0]}?mode=ro", uri=True)) as db:
+            sessions = db.execute(
+                "SELECT value FROM moz_cookies WHERE name = 'tarmel_sitzung'").fetchall()
+        self.assertEqual(sessions, [(main_session,)])
+        user_folders = [os.path.join(self.desktop.dir, name)
+                        for name in ("data", "cache", "config", "home")]
+        for folder in user_folders:
+            for root, _, files in os.walk(folder):
+                for name in files:
+                    path = os.path.join(root, name)
+                    if not os.path.isfile(path):
+                        continue
+                    with open(path, "rb") as written:
+                        content = written.read()
+                    for session in private_sessions:
+                        self.assertNotIn(session.encode(), content, path)
 
     def save_screenshot(self):
         """With TARMEL_E2E_SCREENSHOT set, places the two windows side by side and saves

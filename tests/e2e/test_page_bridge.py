@@ -6,7 +6,7 @@ policy blocks the protocol."""
 import json
 import unittest
 
-from harness import APP_TITLE, ERP_ORIGIN, ShellTestCase, wait_until
+from harness import APP_TITLE, ERP_ORIGIN, START_TIMEOUT, ShellTestCase, wait_until
 
 # Collects console warnings and the page's requests to the "ipc" protocol (with the status
 # and the bridge's response header), from the start of every page on. `attempt(call)` turns
@@ -79,8 +79,9 @@ if (location.pathname === '/erp/login') addEventListener('load', async () => {
 
 # The link leads to this test's development server under another origin, so a request for it
 # shows in the server's log if the click were followed.
+EXTERN_LINK = ERP_ORIGIN.replace("//localhost", "//127.0.0.1") + "/extern"
 CLICKS = WATCH_TRANSPORT + f"""
-const LINK = {json.dumps(ERP_ORIGIN.replace("//localhost", "//127.0.0.1") + "/extern")};
+const LINK = {json.dumps(EXTERN_LINK)};
 """ + r"""
 addEventListener('load', () => {
   const link = document.createElement('a');
@@ -98,18 +99,24 @@ addEventListener('unhandledrejection', (e) => report({event: 'rejection', reason
 """
 
 # The login page sends the main window to the same server under another origin; that page
-# asks for a window and then goes on to a page whose policy allows connections to itself only.
+# asks for a window and a plugin command over the protocol, then does the same on a page of its
+# origin whose policy allows connections to itself only, so that its calls go as messages. Then
+# it goes on to an ERP page with that policy.
 OTHER_ORIGIN_AND_POLICY = WATCH_TRANSPORT + f"""
 const ERP = {json.dumps(ERP_ORIGIN)};
 const FOREIGN = {json.dumps(ERP_ORIGIN.replace("//localhost", "//127.0.0.1"))};
 """ + r"""const valid = {url: ERP + '/erp/login', label: 'vertretung', title: 'Vertretung'};
+const BLOCKING = '?csp=' + encodeURIComponent("connect-src 'self'");
 addEventListener('load', async () => {
   if (location.origin === ERP && location.pathname === '/erp/login') {
     location.href = FOREIGN + '/erp/lager';
   } else if (location.origin === FOREIGN) {
-    await report({event: 'foreign', open: await attempt(bridge.invoke('open_impersonation_window', valid))});
+    await report({event: 'foreign', transport: location.search ? 'messages' : 'protocol',
+                  open: await attempt(bridge.invoke('open_impersonation_window', valid)),
+                  windowTitle: await attempt(bridge.invoke('plugin:window|title')),
+                  ipcRequests: ipcRequests, warnings: warnings});
     await settle(500);
-    location.href = ERP + '/erp/artikel?csp=' + encodeURIComponent("connect-src 'self'");
+    location.href = location.search ? ERP + '/erp/artikel' + BLOCKING : FOREIGN + '/erp/lager' + BLOCKING;
   } else if (location.pathname === '/erp/artikel') {
     const noArguments = await attempt(bridge.invoke('open_impersonation_window', {}));
     const windowTitle = await attempt(bridge.invoke('plugin:window|title'));
@@ -118,6 +125,55 @@ addEventListener('load', async () => {
     report({event: 'policy', noArguments: noArguments, windowTitle: windowTitle, open: open,
             ipcRequests: ipcRequests, warnings: warnings});
   }
+});
+"""
+
+# The ERP page and a frame of a foreign origin in it each call the program's own command as the
+# transport does, once as a request to the protocol and once as a posted message, but with a
+# wrong invoke key. The page registers the callbacks of all four calls and hands the frame its
+# ids; had any call been answered, a callback would have run or a request would have answered.
+WRONG_KEY = f"""
+const ERP = {json.dumps(ERP_ORIGIN)};
+const FOREIGN = {json.dumps(ERP_ORIGIN.replace("//localhost", "//127.0.0.1"))};
+""" + r"""
+const WRONG_KEY = 'k'.repeat(20);
+const args = {url: ERP + '/erp/login', label: 'falsch', title: 'Falscher Schlüssel'};
+function call(how, url, callback, error) {
+  if (how === 'message') {
+    window.ipc.postMessage(JSON.stringify({cmd: 'open_impersonation_window', callback: callback,
+        error: error, payload: args, __TARMEL_INVOKE_KEY__: WRONG_KEY}));
+    return Promise.resolve('posted');
+  }
+  return fetch(url, {method: 'POST', body: JSON.stringify(args),
+                     headers: {'Content-Type': 'application/json', 'Tarmel-Callback': '' + callback,
+                               'Tarmel-Error': '' + error, 'Tarmel-Invoke-Key': WRONG_KEY}})
+      .then((response) => ({status: response.status}), (error) => ({failed: String(error)}));
+}
+if (window.top !== window) {
+  addEventListener('message', async (e) => {
+    const {how, url, callback, error} = e.data;
+    e.source.postMessage({how: how, outcome: await call(how, url, callback, error)}, '*');
+  });
+} else if (location.pathname === '/erp/login') addEventListener('load', async () => {
+  const bridge = window.__TARMEL_INTERNALS__;
+  const url = bridge.convertFileSrc('open_impersonation_window', 'ipc');
+  const ran = [];
+  const ids = () => [bridge.transformCallback((v) => ran.push({callback: v}), true),
+                     bridge.transformCallback((v) => ran.push({error: v}), true)];
+  const outcomes = {};
+  for (const how of ['fetch', 'message']) outcomes['top ' + how] = await call(how, url, ...ids());
+  const frame = document.createElement('iframe');
+  frame.src = FOREIGN + '/erp/lager';
+  document.body.appendChild(frame);
+  await new Promise((resolve) => frame.addEventListener('load', resolve, {once: true}));
+  for (const how of ['fetch', 'message']) {
+    const [callback, error] = ids();
+    frame.contentWindow.postMessage({how: how, url: url, callback: callback, error: error}, '*');
+    const reply = await new Promise((resolve) => addEventListener('message', resolve, {once: true}));
+    outcomes['frame ' + how] = reply.data.outcome;
+  }
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  report({event: 'wrong-key', outcomes: outcomes, ran: ran});
 });
 """
 
@@ -155,7 +211,7 @@ class PageBridgeTest(ShellTestCase):
         ])
         self.assertEqual(found["warnings"], [])
 
-    def test_ctrl_click_on_a_link_and_the_developer_tools_key_open_nothing(self):
+    def test_ctrl_click_on_a_link_goes_to_the_browser_and_the_developer_tools_key_opens_nothing(self):
         self.desktop.set_page_script(CLICKS)
         shell = self.start_on_login_page()
         self.desktop.wait_for_probe("ready")
@@ -163,26 +219,62 @@ class PageBridgeTest(ShellTestCase):
         self.desktop.x("xdotool", "mousemove", "--window", window, "700", "500")
         self.desktop.x("xdotool", "keydown", "ctrl", "click", "1", "keyup", "ctrl")
         self.assertEqual(self.desktop.wait_for_probe("click")["prevented"], True)
-        self.desktop.wait_for_probe(
-            "rejection", reason=NOT_ALLOWED.format("plugin:opener|open_url"))
+        # The ERP page may hand the link to the desktop's default browser.
+        wait_until(lambda: self.desktop.opened() == [EXTERN_LINK], 10, "the link at the opener")
 
         shell.keys("ctrl+shift+i")
         self.desktop.wait_for_probe("key", ctrl=True, shift=True)
         self.desktop.wait_for_probe(
             "rejection", reason=NOT_ALLOWED.format("plugin:webview|internal_toggle_devtools"))
 
-        # Nothing opened and the page stayed: the link's page was never asked for.
-        self.desktop.wait_for_exactly("rejection", 2, timeout=5)
+        # Nothing opened in the shell and the page stayed: the link's page was never asked for.
+        self.desktop.wait_for_exactly("rejection", 1, timeout=5)
+        self.assertEqual(self.desktop.opened(), [EXTERN_LINK])
         self.assertNotIn("/extern", [r["path"] for r in self.desktop.requests()])
         self.assertEqual(self.window_titles(), [APP_TITLE])
         self.assertEqual([p["path"] for p in self.desktop.probes("load")], ["/erp/login"])
         self.assertTrue(shell.process.poll() is None)
 
+    def test_calls_with_a_wrong_invoke_key_get_no_answer(self):
+        self.desktop.set_page_script(WRONG_KEY)
+        shell = self.start_shell()
+        found = self.desktop.wait_for_probe("wrong-key", timeout=START_TIMEOUT)
+        outcomes = found["outcomes"]
+        # The requests fail as loads that were never answered; the messages are only sent.
+        for name in ("top fetch", "frame fetch"):
+            self.assertEqual(list(outcomes[name]), ["failed"], name)
+        self.assertEqual((outcomes["top message"], outcomes["frame message"]), ("posted", "posted"))
+        self.assertEqual(found["ran"], [])
+        self.assertEqual(self.window_titles(), [APP_TITLE])
+        # One line per call: the frame's message is refused as a sub-frame's before its key is
+        # read, the other three for their key.
+        refusals = [line for line in shell.stderr_text().splitlines()
+                    if line.startswith("tarmel: refused")]
+        self.assertEqual(sorted(refusals),
+                         ["tarmel: refused a page call that a sub-frame posted"] +
+                         ["tarmel: refused a page call that carried a wrong invoke key"] * 3)
+
     def test_other_origin_is_refused_and_a_blocking_policy_falls_back_to_messages(self):
         self.desktop.set_page_script(OTHER_ORIGIN_AND_POLICY)
         self.start_shell()
-        foreign = self.desktop.wait_for_probe("foreign")
-        self.assertEqual(foreign["open"], {"error": NOT_ALLOWED.format("open_impersonation_window")})
+        # A foreign page is refused the program's own command and the plugin commands on both
+        # transports.
+        for transport in ("protocol", "messages"):
+            with self.subTest(transport):
+                foreign = self.desktop.wait_for_probe("foreign", transport=transport)
+                self.assertEqual(foreign["open"],
+                                 {"error": NOT_ALLOWED.format("open_impersonation_window")})
+                self.assertEqual(foreign["windowTitle"],
+                                 {"error": NOT_ALLOWED.format("plugin:window|title")})
+        protocol = self.desktop.wait_for_probe("foreign", transport="protocol")
+        self.assertEqual([(r["status"], r["answer"]) for r in protocol["ipcRequests"]],
+                         [(200, "error"), (200, "error")])
+        self.assertEqual(protocol["warnings"], [])
+        messages = self.desktop.wait_for_probe("foreign", transport="messages")
+        self.assertEqual(len(messages["ipcRequests"]), 1)
+        self.assertIn("failed", messages["ipcRequests"][0])
+        self.assertEqual(len(messages["warnings"]), 1)
+        self.assertIn(FALLBACK_WARNING, messages["warnings"][0])
 
         policy = self.desktop.wait_for_probe("policy")
         self.assertEqual(policy["noArguments"], {"error": NO_URL})

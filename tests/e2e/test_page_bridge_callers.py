@@ -150,6 +150,50 @@ addEventListener('load', async () => {
 });
 """
 
+# An answer too large for one script is held for the web view that asked until its page
+# fetches it. The main page opens the window "lager" and, once that listens, posts (with the key
+# that the test build hands out) a call whose answer is held, then the event that makes "lager"
+# try to fetch every channel id that this run can have handed out so far (they count from 0).
+# Both go as messages of the one document, so the answer is held before "lager" hears the event.
+# The main page then keeps its thread busy for a while, so the script that fetches its held
+# answer waits until "lager" has tried; each side notes the time, to show that order.
+HELD_ANSWER = ORIGINS + r"""
+const label = bridge.metadata.currentWindow.label;
+const attempt = (promise) => promise.then((ok) => ({ok: ok}), (error) => ({error: String(error)}));
+const listen = (event, handle) => bridge.invoke('plugin:event|listen',
+    {event: event, target: {kind: 'Any'}, handler: bridge.transformCallback(handle)});
+const fetchHeld = (id) => attempt(bridge.invoke('plugin:__TARMEL_CHANNEL__|fetch', null,
+                                                {headers: {'Tarmel-Channel-Id': '' + id}}));
+addEventListener('load', async () => {
+  if (label === 'lager') {
+    await listen('abholen', async () => {
+      const tried = [];
+      for (let id = 0; id < 32; id++) tried.push(await fetchHeld(id));
+      report({event: 'other-window-fetched', tried: tried, finished: Date.now()});
+    });
+    await bridge.invoke('plugin:event|emit', {event: 'bereit'});
+  } else if (label === 'main' && location.pathname === '/erp/login') {
+    const key = await bridge.invoke('plugin:test|invoke_key');
+    let unblocked = null;
+    const ids = (settled) => [bridge.transformCallback((v) => settled({ok: v}), true),
+                              bridge.transformCallback((v) => settled({error: v}), true)];
+    const post = (cmd, payload, [callback, error]) => window.ipc.postMessage(JSON.stringify(
+        {cmd: cmd, callback: callback, error: error, payload: payload, __TARMEL_INVOKE_KEY__: key}));
+    await listen('bereit', () => {
+      post('plugin:test|json_of_size', {size: 10000}, ids((answer) => report({event: 'held',
+          length: answer.ok ? JSON.stringify(answer.ok).length : answer, unblocked: unblocked})));
+      post('plugin:event|emit', {event: 'abholen'}, ids(() => {}));
+      const until = Date.now() + 6000;
+      while (Date.now() < until) {}
+      unblocked = Date.now();
+    });
+    await bridge.invoke('open_impersonation_window',
+                        {url: ERP + '/erp/lager', label: 'lager', title: 'Lager'});
+  }
+});
+"""
+
+
 @needs(TEST_GRANTS_SHELL, "TARMEL_TEST_GRANTS_SHELL (the test build) is not set")
 class DocumentTest(CallerTestCase):
     def test_frames_that_know_the_key_are_not_heard(self):
@@ -172,6 +216,17 @@ class DocumentTest(CallerTestCase):
         self.assertEqual(replaced["emitted"], None)
         self.assert_no_toolkit_warnings(shell)
         return replaced["caught"]
+
+    def test_a_held_answer_is_fetched_only_by_the_web_view_that_asked(self):
+        self.desktop.set_page_script(HELD_ANSWER)
+        shell = self.start_shell(TEST_GRANTS_SHELL)
+        other = self.desktop.wait_for_probe("other-window-fetched", timeout=START_TIMEOUT)
+        self.assertEqual(other["tried"], [{"error": "data not found"}] * 32)
+        held = self.desktop.wait_for_probe("held", timeout=30)
+        self.assertEqual(held["length"], 10000)
+        # The other window had tried every id before the main page could fetch its answer.
+        self.assertLess(other["finished"], held["unblocked"])
+        self.assert_no_toolkit_warnings(shell)
 
     def test_a_replaced_document_gets_neither_events_nor_late_answers_over_the_protocol(self):
         self.assertEqual(self.replaced_document_catches(via_messages=False), [])

@@ -7,7 +7,8 @@ shell's own asset protocol."""
 import json
 import unittest
 
-from harness import ERP_ORIGIN, TEST_GRANTS_SHELL, TLS_ORIGIN, ShellTestCase, needs
+from harness import (ERP_ORIGIN, START_TIMEOUT, TEST_GRANTS_SHELL, TLS_ORIGIN, ShellTestCase,
+                     needs)
 from test_page_bridge import FALLBACK_WARNING, NOT_ALLOWED, WATCH_TRANSPORT
 
 ORIGINS = f"""
@@ -67,12 +68,22 @@ addEventListener('load', async () => {
 """
 
 BLOCKED_PROTOCOL = WATCH_TRANSPORT + ORIGINS + BYTES + r"""
-// Starts a call that answers after 1.5 s and reloads before the answer; returns its ids.
+const transport = () => location.search ? 'messages' : 'protocol';
+// Starts a call that answers after 1.5 s and reloads before the answer. As the document goes,
+// it reports how its call stands then: the reload beat the answer only if it is still pending,
+// with both of its callbacks waiting.
 function reloadWhileAnswering() {
   const before = new Set(bridge.callbacks.keys());
-  bridge.invoke('plugin:test|answer_after', {ms: 1500});
+  let outcome = 'pending';
+  bridge.invoke('plugin:test|answer_after', {ms: 1500})
+      .then(() => { outcome = 'answered'; }, (error) => { outcome = 'failed: ' + error; });
   const ids = [...bridge.callbacks.keys()].filter((id) => !before.has(id));
   sessionStorage.setItem('pending', JSON.stringify(ids));
+  addEventListener('pagehide', () => {
+    navigator.sendBeacon('/__probe', JSON.stringify({
+        event: 'left', transport: transport(), path: location.pathname, outcome: outcome,
+        waiting: ids.filter((id) => bridge.callbacks.has(id)).length}));
+  });
   setTimeout(() => location.reload(), 300);
 }
 addEventListener('load', async () => {
@@ -81,7 +92,7 @@ addEventListener('load', async () => {
     sessionStorage.removeItem('pending');
     await settle(3000);
     const after = await test('echo', {still: 'answering'});
-    await report({event: 'after-reload', transport: location.search ? 'messages' : 'protocol',
+    await report({event: 'after-reload', transport: transport(),
             ids: JSON.parse(pending), after: after, warnings: warnings});
     if (!location.search) location.href = BLOCKING;
   } else if (location.pathname === '/erp/login') {
@@ -210,6 +221,10 @@ class PageBridgeTransportsTest(ShellTestCase):
         # document's request, and the late answer to it must leave the shell working. The
         # old document may still send the call again as a message (its request failed)
         # before it goes; the shell drops that answer, as it belongs to a replaced document.
+        # The old document went while its call was pending, so an answer that reached the new
+        # one would show as its warning about a missing callback.
+        left = self.desktop.wait_for_probe("left", transport="protocol", timeout=START_TIMEOUT)
+        self.assertEqual((left["outcome"], left["waiting"]), ("pending", 2), left)
         protocol = self.desktop.wait_for_probe("after-reload", transport="protocol", timeout=30)
         self.assertEqual(protocol["after"], {"ok": {"still": "answering"}})
         self.assertEqual(protocol["warnings"], [])
@@ -227,6 +242,8 @@ class PageBridgeTransportsTest(ShellTestCase):
         # A reload while a call over messages is answering: the late answer belongs to the
         # replaced document and never reaches the new one, which has no warning but the
         # switch to messages that its own later call makes.
+        left = self.desktop.wait_for_probe("left", transport="messages", timeout=30)
+        self.assertEqual((left["outcome"], left["waiting"]), ("pending", 2), left)
         late = self.desktop.wait_for_probe("after-reload", transport="messages", timeout=30)
         self.assertEqual(len(late["warnings"]), 1, late["warnings"])
         self.assertIn(FALLBACK_WARNING, late["warnings"][0])

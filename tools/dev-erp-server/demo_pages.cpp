@@ -5,13 +5,16 @@
 #include <iterator>
 #include <utility>
 
+#include "tools/dev-erp-server/demo_files.h"
+
 namespace tarmel::dev_erp {
 namespace {
 
 struct Section {
   std::string_view path;
   std::string_view title;
-  std::string_view body;  // HTML
+  std::string_view body;          // HTML
+  bool offers_documents = false;  // links to the demo's files follow the body
 };
 
 constexpr std::array<Section, 11> SECTIONS{{
@@ -32,7 +35,7 @@ constexpr std::array<Section, 11> SECTIONS{{
     {"/erp/lieferanten", "Lieferanten",
      "<ul><li>Grünhaus Pharma GmbH</li><li>Nordblüte AG</li><li>Canna Import KG</li></ul>"},
     {"/erp/abrechnung", "Abrechnung",
-     "<p>Abrechnungszeitraum Mai: 212 Rezepte, davon 9 mit Rückfragen der Kasse.</p>"},
+     "<p>Abrechnungszeitraum Mai: 212 Rezepte, davon 9 mit Rückfragen der Kasse.</p>", true},
     {"/erp/artikel", "Artikelstamm",
      "<table><tr><th>PZN</th><th>Artikel</th></tr><tr><td>17266914</td><td>Pedanios 22/1, "
      "10&nbsp;g</td></tr><tr><td>16891438</td><td>Bedrocan, 5&nbsp;g</td></tr></table>"},
@@ -141,6 +144,18 @@ std::string page(std::string_view title, std::string_view body, const PageOption
   return html;
 }
 
+// The Abrechnung page's links to the DATEV export and to a receipt.
+std::string documents_html() {
+  std::string html = "<ul><li><a id=\"datev-export\" href=\"";
+  html += DATEV_EXPORT_PATH;
+  html += "\">DATEV-Export Mai (EXTF_Buchungsstapel.csv)</a></li><li><a id=\"beleg\" href=\"";
+  html += RECEIPT_PATH;
+  html += "\">Beleg R-88412 ansehen</a></li><li><a id=\"beleg-herunterladen\" href=\"";
+  html += RECEIPT_DOWNLOAD_PATH;
+  html += "\">Beleg R-88412 herunterladen</a></li></ul>";
+  return html;
+}
+
 }  // namespace
 
 std::string login_page(const PageOptions& options) {
@@ -154,7 +169,10 @@ std::string login_page(const PageOptions& options) {
 
 std::optional<std::string> section_page(std::string_view path, const PageOptions& options) {
   for (const Section& section : SECTIONS) {
-    if (section.path == path) return page(section.title, section.body, options);
+    if (section.path != path) continue;
+    std::string body(section.body);
+    if (section.offers_documents) body += documents_html();
+    return page(section.title, body, options);
   }
   return std::nullopt;
 }

@@ -1,5 +1,6 @@
-// Development ERP server: a small German demo of the hosted ERP on http://localhost:3000,
-// for running the development shell and for its end-to-end tests.
+// Development ERP server: a small German demo of the hosted ERP on http://localhost:3000 (its
+// pages, a DATEV export and a receipt as PDF), for running the development shell and for its
+// end-to-end tests.
 //
 //   tarmel-dev-erp-server [--port N] [--log FILE] [--test-probes] [--test-script FILE]
 //                         [--tls-port N --tls-cert FILE --tls-key FILE]
@@ -17,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "tools/dev-erp-server/demo_files.h"
 #include "tools/dev-erp-server/demo_pages.h"
 #include "tools/dev-erp-server/request_log.h"
 
@@ -75,6 +77,16 @@ void respond_html(SoupServerMessage* message, const std::string& html) {
   soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
   soup_server_message_set_response(message, "text/html; charset=utf-8", SOUP_MEMORY_COPY,
                                    html.data(), html.size());
+}
+
+void respond_file(SoupServerMessage* message, const tarmel::dev_erp::DemoFile& file) {
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  if (!file.disposition.empty())
+    soup_message_headers_append(headers, "Content-Disposition", file.disposition.c_str());
+  soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+  soup_server_message_set_response(message, file.content_type.c_str(), SOUP_MEMORY_COPY,
+                                   file.body.data(), file.body.size());
 }
 
 void redirect(SoupServerMessage* message, const char* location) {
@@ -170,6 +182,7 @@ void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTabl
   if (route == "/") return redirect(message, "/erp/login");
   if (route == "/erp/login") return respond_html(message, tarmel::dev_erp::login_page(page));
   if (auto html = tarmel::dev_erp::section_page(route, page)) return respond_html(message, *html);
+  if (auto file = tarmel::dev_erp::demo_file(route)) return respond_file(message, *file);
   soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
 }
 

@@ -1,5 +1,8 @@
 // Admission and dispatch: origin classes, permissions, command names, own commands, and the
 // message transport end to end.
+#include <chrono>
+#include <thread>
+
 #include "bridge/answer_scripts.h"
 #include "tests/support/page_script_checker.h"
 #include "tests/unit/bridge/bridge_fixture.h"
@@ -12,6 +15,23 @@ using nlohmann::json;
 const std::string ERP = std::string(ERP_ORIGIN);
 const std::string FOREIGN = "https://foreign.example";
 
+// A posted call in the shape the injected transport sends, with the right key.
+std::string posted(const std::string& cmd, json payload) {
+  return json{{"cmd", cmd},
+              {"callback", 11},
+              {"error", 12},
+              {"payload", std::move(payload)},
+              {std::string(INVOKE_KEY_FIELD), TEST_KEY}}
+      .dump();
+}
+
+// The two ways a page's call reaches the bridge.
+enum class Transport { Protocol, Message };
+
+const char* name_of(Transport transport) {
+  return transport == Transport::Protocol ? "the protocol" : "a posted message";
+}
+
 class AdmissionTest : public BridgeFixture {
  protected:
   AdmissionTest() {
@@ -21,6 +41,36 @@ class AdmissionTest : public BridgeFixture {
                                    return Result<json>(json(nullptr));
                                  }));
   }
+  // Posts `command` as the top document at `url` in window `label`; returns the answer that
+  // the evaluated script hands to the page, in call()'s form ("ok <json>", "error <json>").
+  std::string call_posted(const std::string& command, const std::string& body,
+                          const std::string& url, const std::string& label) {
+    bridge_.handle_posted_message(in(label), shown(url), posted(command, json::parse(body)));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (test_.scripts_in(label).empty() && std::chrono::steady_clock::now() < deadline) {
+      shell_.drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const auto scripts = take_scripts(label);
+    if (scripts.size() != 1) return "<" + std::to_string(scripts.size()) + " answer scripts>";
+    const auto run = testing::run_page_script(scripts[0]);
+    if (run.calls.size() != 1 || run.calls[0]["fn"] != "runCallback")
+      return "<unexpected answer script " + scripts[0] + ">";
+    const json& id = run.calls[0]["id"];
+    const char* kind = id == 11 ? "ok " : id == 12 ? "error " : "<wrong callback> ";
+    return kind + run.calls[0]["data"].dump();
+  }
+
+  // The answer to `command` from a page of `origin` in window `label`, over `transport`. A
+  // posted message comes from a document of that origin at "/erp/login".
+  std::string call_over(Transport transport, const std::string& command, const std::string& origin,
+                        const std::string& label) {
+    if (transport == Transport::Protocol) return call(command, "{}", origin, label);
+    const std::string url =
+        origin.find("/erp/") == std::string::npos ? origin + "/erp/login" : origin;
+    return call_posted(command, "{}", url, label);
+  }
+
   std::vector<std::string> own_calls_;
 };
 
@@ -46,8 +96,20 @@ TEST_F(AdmissionTest, AdmissionTable) {
       {"plugin:opener", LOCAL_ORIGIN, "main", "error \"Command plugin:opener not allowed by ACL\""},
       {"plugin:opener|open_path", LOCAL_ORIGIN, "main",
        "error \"Command plugin:opener|open_path not allowed by ACL\""},
+      // Links of the ERP page, in any window, reach the link-opening service (here without the
+      // address it needs); other origins and the service's other commands stay refused.
       {"plugin:opener|open_url", ERP, "main",
+       "error \"invalid args `url` for command `open_url`: command open_url missing required key "
+       "url\""},
+      {"plugin:opener|open_url", ERP + "/erp/rezepte", "imp-1",
+       "error \"invalid args `url` for command `open_url`: command open_url missing required key "
+       "url\""},
+      {"plugin:opener|open_url", FOREIGN, "main",
        "error \"Command plugin:opener|open_url not allowed by ACL\""},
+      {"plugin:opener|open_path", ERP, "main",
+       "error \"Command plugin:opener|open_path not allowed by ACL\""},
+      {"plugin:opener|reveal_item_in_dir", ERP, "imp-1",
+       "error \"Command plugin:opener|reveal_item_in_dir not allowed by ACL\""},
       {"plugin:webview|internal_toggle_devtools", ERP, "main",
        "error \"Command plugin:webview|internal_toggle_devtools not allowed by ACL\""},
       {"plugin:menu|new", LOCAL_ORIGIN, "main", "error \"Command new not found\""},
@@ -70,10 +132,16 @@ TEST_F(AdmissionTest, AdmissionTable) {
       {"unknown_own_command", LOCAL_ORIGIN, "main",
        "error \"Command unknown_own_command not allowed by ACL\""},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(call(c.command, "{}", c.origin, c.window), c.answer)
-        << c.command << " from " << c.origin << " in " << c.window;
-  EXPECT_EQ(own_calls_, (std::vector<std::string>{"main", "imp-1", "imp-1"}));
+  // Admission does not depend on how the call travelled: every case is put over both.
+  for (const Transport transport : {Transport::Protocol, Transport::Message}) {
+    own_calls_.clear();
+    for (const auto& c : cases)
+      EXPECT_EQ(call_over(transport, c.command, c.origin, c.window), c.answer)
+          << c.command << " from " << c.origin << " in " << c.window << " over "
+          << name_of(transport);
+    EXPECT_EQ(own_calls_, (std::vector<std::string>{"main", "imp-1", "imp-1"}))
+        << "over " << name_of(transport);
+  }
 }
 
 // A permission set of the test's own: everything granted to local content in "main", and no
@@ -182,6 +250,11 @@ TEST_F(OpenAdmissionTest, PostedMessageFailures) {
        "invalid type of field `callback`"},
       {R"({"cmd":"x","callback":1,"error":2,"payload":{}})",
        "missing field `__TARMEL_INVOKE_KEY__`"},
+      // The document id is written into the answer script: hex digits only.
+      {R"({"cmd":"x","callback":1,"error":2,"payload":{},"options":{"__TARMEL_DOCUMENT_ID__":"a')+alert(1)+('"},"__TARMEL_INVOKE_KEY__":"k"})",
+       "invalid type of field `options.__TARMEL_DOCUMENT_ID__`"},
+      {R"({"cmd":"x","callback":1,"error":2,"payload":{},"options":{"__TARMEL_DOCUMENT_ID__":7},"__TARMEL_INVOKE_KEY__":"k"})",
+       "invalid type of field `options.__TARMEL_DOCUMENT_ID__`"},
       {R"({"cmd":"x","callback":1,"error":2,"payload":)" + std::string(100000, '[') +
            std::string(100000, ']') + R"(,"__TARMEL_INVOKE_KEY__":"k"})",
        "recursion limit exceeded"},
@@ -204,16 +277,6 @@ TEST_F(OpenAdmissionTest, PostedMessageFailures) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(take_scripts().empty());
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
-}
-
-// A posted call in the shape the injected transport sends, with the right key.
-std::string posted(const std::string& cmd, json payload) {
-  return json{{"cmd", cmd},
-              {"callback", 11},
-              {"error", 12},
-              {"payload", std::move(payload)},
-              {std::string(INVOKE_KEY_FIELD), TEST_KEY}}
-      .dump();
 }
 
 platform::WebViewContext in_generation(const std::string& label, std::uint64_t generation) {
@@ -248,6 +311,29 @@ TEST_F(OpenAdmissionTest, PostedMessagesAreHeardOnlyFromTheShownTopDocument) {
     EXPECT_EQ(take_scripts(c.caller.web_view_label).size(), c.heard ? 1u : 0u) << c.what;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.heard ? 0 : 1) << c.what;
     EXPECT_EQ(err.find("secret"), std::string::npos) << c.what << ": " << err;
+  }
+}
+
+// The answer to a posted message runs only in the document that posted it: by the time the
+// script arrives the web view may already show the next document, which the shell cannot know.
+TEST_F(OpenAdmissionTest, AnAnswerRunsOnlyInTheDocumentThatAsked) {
+  json message = json::parse(posted("big", {{"size", 5}}));
+  message["options"] = {{std::string(DOCUMENT_ID_PROPERTY), "0123abcd"}};
+  bridge_.handle_posted_message(in("main"), shown(LOCAL_ORIGIN + "/"), message.dump());
+  const auto scripts = take_scripts();
+  ASSERT_EQ(scripts.size(), 1u);
+  const std::string document_id =
+      window_property(BRIDGE_OBJECT) + "['" + std::string(DOCUMENT_ID_PROPERTY) + "']";
+  struct Case {
+    const char* document;
+    std::size_t calls;
+  };
+  const Case cases[] = {{"'0123abcd'", 1}, {"'0123abce'", 0}, {"undefined", 0}};
+  for (const Case& c : cases) {
+    const auto run =
+        testing::run_page_script(document_id + " = " + c.document + ";\n" + scripts[0]);
+    EXPECT_EQ(run.exception, "") << c.document;
+    EXPECT_EQ(run.calls.size(), c.calls) << c.document;
   }
 }
 

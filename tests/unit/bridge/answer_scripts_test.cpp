@@ -49,7 +49,7 @@ TEST(MessageAnswer, JsonThresholdsAndChannel) {
     const std::string text = json_object_of_size(c.size);
     ASSERT_EQ(text.size(), c.size);
     const auto script = message_answer_script(InvokeAnswer::ok_json_text(text),
-                                              {7, 8, c.channel_allowed, "main"}, channel);
+                                              {7, 8, c.channel_allowed, "main", ""}, channel);
     if (c.through_channel) {
       // One fetch, whose resolved value then goes to the call's callback.
       const auto run = run_page_script(script);
@@ -75,7 +75,7 @@ TEST(MessageAnswer, JsonThresholdsAndChannel) {
 TEST(MessageAnswer, ChannelFetchScriptHandsTheFetchedValueToTheCallback) {
   PendingChannelData channel;
   const auto script = message_answer_script(InvokeAnswer::ok_json_text(json_object_of_size(9000)),
-                                            {41, 42, true, "main"}, channel);
+                                            {41, 42, true, "main", ""}, channel);
   const auto run = run_page_script(script, R"({"fetched":true})");
   ASSERT_EQ(run.exception, "");
   ASSERT_EQ(run.calls.size(), 2u);
@@ -95,7 +95,7 @@ TEST(MessageAnswer, ByteThresholdsAndChannel) {
     std::vector<std::uint8_t> bytes(c.size);
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
     const auto script = message_answer_script(InvokeAnswer::ok_bytes(bytes),
-                                              {3, 4, c.channel_allowed, "main"}, channel);
+                                              {3, 4, c.channel_allowed, "main", ""}, channel);
     const std::string expect = c.expect;
     if (expect == "channel") {
       const auto run = run_page_script(script);
@@ -113,12 +113,12 @@ TEST(MessageAnswer, ByteThresholdsAndChannel) {
 TEST(MessageAnswer, FailuresGoToTheErrorCallbackAndNonStructuredJsonSkipsTheChannel) {
   PendingChannelData channel;
   json call = single_call(message_answer_script(
-      InvokeAnswer::failure("Command x not allowed by ACL"), {1, 2, true, "main"}, channel));
+      InvokeAnswer::failure("Command x not allowed by ACL"), {1, 2, true, "main", ""}, channel));
   EXPECT_EQ(call,
             (json{{"fn", "runCallback"}, {"id", 2}, {"data", "Command x not allowed by ACL"}}));
   const std::string long_string = json(std::string(9000, 'y')).dump();
   call = single_call(message_answer_script(InvokeAnswer::ok_json_text(long_string),
-                                           {1, 2, true, "main"}, channel));
+                                           {1, 2, true, "main", ""}, channel));
   EXPECT_EQ(call["fn"], "runCallback");
   EXPECT_FALSE(channel.take("main", 0).has_value());
 }

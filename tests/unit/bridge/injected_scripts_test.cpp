@@ -136,7 +136,9 @@ TEST(InjectedScripts, APoisonedPageNeverSeesTheInvokeKey) {
                         "u: new Uint8Array([1])}, {headers: {'X-Page': 'p'}});");
       scripts.push_back(cure);
       auto outcome = testing::run_in_stub_document(
-          scripts, "{seen: __stringify(__seen), fetches: __fetches, posted: __posted}");
+          scripts,
+          "{seen: __stringify(__seen), fetches: __fetches, posted: __posted, "
+          "document: __TARMEL_INTERNALS__.__TARMEL_DOCUMENT_ID__}");
       ASSERT_FALSE(outcome.contains("error")) << poison << ": " << outcome;
       ASSERT_TRUE(outcome["seen"].is_string()) << poison << ": " << outcome;
       EXPECT_EQ(outcome["seen"].get<std::string>().find(KEY.text()), std::string::npos)
@@ -145,6 +147,11 @@ TEST(InjectedScripts, APoisonedPageNeverSeesTheInvokeKey) {
         ASSERT_EQ(outcome["posted"].size(), 1u) << poison << ": " << outcome;
         const auto message = nlohmann::json::parse(outcome["posted"][0].get<std::string>());
         EXPECT_EQ(message["__TARMEL_INVOKE_KEY__"], KEY.text()) << poison;
+        // The message names its document, so that the answer runs there only.
+        ASSERT_TRUE(outcome["document"].is_string()) << outcome;
+        ASSERT_TRUE(message["options"].is_object()) << poison << ": " << message;
+        EXPECT_EQ(outcome["document"].get<std::string>().size(), 32u);
+        EXPECT_EQ(message["options"]["__TARMEL_DOCUMENT_ID__"], outcome["document"]) << poison;
       } else {
         ASSERT_EQ(outcome["fetches"].size(), 1u) << poison << ": " << outcome;
         EXPECT_EQ(outcome["fetches"][0]["headers"]["tarmel-invoke-key"], KEY.text()) << poison;

@@ -94,6 +94,10 @@ const std::set<std::string> GRANTED_PLUGIN_COMMANDS = [] {
 
 constexpr const char* OWN_COMMAND = "open_impersonation_window";
 
+// The one plugin command that remote content holds: pages on the ERP origin, in any window,
+// hand links that ask for a new window to the desktop's default browser.
+constexpr const char* ERP_PAGE_COMMAND = "plugin:opener|open_url";
+
 TEST(ResolvedPermissions, GrantsExactlyTheListedPluginCommandsToLocalContentInMain) {
   const auto p = build_resolved_permissions();
   ASSERT_EQ(GRANTED_PLUGIN_COMMANDS.size(), 90u);
@@ -101,7 +105,7 @@ TEST(ResolvedPermissions, GrantsExactlyTheListedPluginCommandsToLocalContentInMa
   for (const auto& [name, grants] : p.allowed) {
     if (name == OWN_COMMAND) continue;
     plugin_names.insert(name);
-    ASSERT_EQ(grants.size(), 1u) << name;
+    ASSERT_EQ(grants.size(), name == ERP_PAGE_COMMAND ? 2u : 1u) << name;
     EXPECT_FALSE(grants[0].remote.has_value()) << name;
     EXPECT_EQ(grants[0].windows, std::vector<std::string>{"main"}) << name;
     EXPECT_TRUE(grants[0].web_views.empty()) << name;
@@ -117,6 +121,21 @@ TEST(ResolvedPermissions, GeneratedContextCarriesTheCompiledSet) {
   ASSERT_TRUE(context.ok()) << context.error().message;
   EXPECT_EQ(context->permissions.allowed.size(), GRANTED_PLUGIN_COMMANDS.size() + 1);
   EXPECT_TRUE(context->permissions.has_app_manifest);
+}
+
+TEST(ResolvedPermissions, ErpPagesInAnyWindowMayOpenLinksAndNothingElse) {
+  const auto p = build_resolved_permissions();
+  const auto& grants = p.allowed.at(ERP_PAGE_COMMAND);
+  ASSERT_EQ(grants.size(), 2u);
+  ASSERT_TRUE(grants[1].remote.has_value());
+  EXPECT_EQ(grants[1].remote->text, std::string(ERP_ORIGIN) + "/*");
+  EXPECT_EQ(grants[1].windows, std::vector<std::string>{"*"});
+  EXPECT_TRUE(grants[1].web_views.empty());
+  EXPECT_FALSE(grants[1].scope.has_value());  // the opener's global URL scope applies
+  for (const auto& [name, granted] : p.allowed) {
+    if (name == ERP_PAGE_COMMAND || name == OWN_COMMAND) continue;
+    for (const auto& g : granted) EXPECT_FALSE(g.remote.has_value()) << name;
+  }
 }
 
 TEST(ResolvedPermissions, OpenerGlobalScopeAllowsFourUrlKinds) {
@@ -183,9 +202,16 @@ TEST(PermissionAuthority, AdmitsOnlyWhatTheCompiledSetGrants) {
       {"plugin:window|title", {"main", nullptr}, true},
       {"plugin:window|title", {"main", erp.c_str()}, false},  // the ERP page is remote
       {"plugin:window|title", {"imp-1", nullptr}, false},     // only "main" is granted
+      {"plugin:window|title", {"popup-1", erp.c_str()}, false},
       {"plugin:window|set_title", {"main", nullptr}, false},  // never granted
       {"plugin:opener|open_url", {"main", nullptr}, true},
-      {"plugin:opener|open_url", {"main", erp.c_str()}, false},
+      {"plugin:opener|open_url", {"main", erp.c_str()}, true},  // links of the ERP page
+      {"plugin:opener|open_url", {"popup-1", erp.c_str()}, true},
+      {"plugin:opener|open_url", {"imp-7", erp.c_str()}, true},
+      {"plugin:opener|open_url", {"main", "https://foreign.example/"}, false},
+      {"plugin:opener|open_url", {"popup-1", "https://foreign.example/"}, false},
+      {"plugin:opener|open_path", {"main", erp.c_str()}, false},
+      {"plugin:opener|reveal_item_in_dir", {"main", erp.c_str()}, false},
       {"plugin:opener|open_path", {"main", nullptr}, false},
       {"plugin:opener", {"main", nullptr}, false},  // no "|": no such name
       {"plugin:event|listen", {"main", nullptr}, true},

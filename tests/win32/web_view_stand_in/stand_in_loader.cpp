@@ -7,7 +7,6 @@
 // STAND_IN_MODE=no-runtime reports no installed runtime.
 #include <shlwapi.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -17,11 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/com_object.h"
 #include "platform/win32/com_text.h"
 #include "platform/win32/wide_text.h"
 #include "unimplemented_interfaces.h"
 
 using tarmel::platform::win32::co_string;
+using tarmel::platform::win32::ComObject;
 using tarmel::platform::win32::ComPtr;
 using tarmel::platform::win32::to_utf8;
 using tarmel::platform::win32::to_wide;
@@ -81,36 +82,7 @@ std::string w(LPCWSTR text) { return text ? to_utf8(text) : std::string(); }
 // ---- COM basics ------------------------------------------------------------------------------
 
 template <typename Base, typename Interface>
-class Com : public Base {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (answers(iid)) {
-      *out = static_cast<Interface*>(this);
-      this->AddRef();
-      return S_OK;
-    }
-    asked_for(iid);
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- protected:
-  virtual ~Com() = default;
-  virtual bool answers(REFIID iid) const {
-    return iid == __uuidof(IUnknown) || iid == __uuidof(Interface);
-  }
-  virtual void asked_for(REFIID) {}
-
- private:
-  std::atomic<ULONG> references_{1};
-};
+using Com = ComObject<Interface, Base>;
 
 template <typename T, typename... Args>
 ComPtr<T> make(Args&&... args) {

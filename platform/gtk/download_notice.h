@@ -1,0 +1,37 @@
+// The notice above a window's web view that tells how a download ended: "<name> gespeichert"
+// with buttons that open the file or its folder with the desktop's default handler, or the
+// reason why it could not be saved. Hidden until the first download ends.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "platform/gtk/downloads.h"
+
+namespace tarmel::platform::gtk {
+
+class DownloadNotice {
+ public:
+  DownloadNotice();
+  DownloadNotice(const DownloadNotice&) = delete;
+  DownloadNotice& operator=(const DownloadNotice&) = delete;
+
+  // The notice's widget, for the window to place; the window owns it once placed.
+  GtkWidget* widget() const { return bar_; }
+
+  // Shows the notice for `outcome`, in place of the one shown before.
+  void show(const DownloadOutcome& outcome);
+
+ private:
+  static void on_response(GtkInfoBar* bar, gint response, gpointer self);
+
+  GtkWidget* bar_ = nullptr;
+  GtkWidget* message_ = nullptr;
+  GtkWidget* open_ = nullptr;
+  GtkWidget* show_in_folder_ = nullptr;
+  std::string file_;
+  std::string folder_;
+};
+
+}  // namespace tarmel::platform::gtk

@@ -1,0 +1,40 @@
+// Toolkit-free rules for the pop-up windows that pages open (window.open, a form or link with a
+// new target): the label each one gets and where on the screen it goes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/window_shell.h"
+
+namespace tarmel::platform {
+
+// A rectangle on the screen, in logical pixels.
+struct ScreenRectangle {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// Hands out the labels of pop-up windows: "popup-1", "popup-2", ... over the whole run, never
+// one that another window holds (a page may have chosen such a label for a window of its own)
+// and never the main window's.
+class PopupLabels {
+ public:
+  std::string next(const std::function<bool(std::string_view)>& in_use);
+
+ private:
+  std::uint64_t last_ = 0;
+};
+
+// Where a pop-up goes. `requested` is what the page asked for; a width or height of 0 was not
+// asked for and takes `fallback`'s, and a position of (0, 0) was not asked for and centres the
+// pop-up. The result lies wholly inside `work_area` (the monitor's area less panels): too large a
+// size shrinks to it, and a position that would leave it is moved back in.
+ScreenRectangle place_popup(const ScreenRectangle& requested, LogicalSize fallback,
+                            const ScreenRectangle& work_area);
+
+}  // namespace tarmel::platform

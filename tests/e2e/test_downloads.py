@@ -1,0 +1,198 @@
+"""What the main window does with files: an export lands in the user's download folder under a
+free name, the window's notice opens it with the desktop's opener, a PDF receipt is shown in
+the window and printed from there, and a PDF sent as an attachment is saved like any file."""
+
+import os
+import subprocess
+import time
+import unittest
+import urllib.request
+
+import test_app_menu
+from harness import ERP_ORIGIN, QUIET_PERIOD, ShellTestCase, wait_until
+
+EXPORT = "EXTF_Buchungsstapel.csv"
+EXPORT_PATH = "/erp/abrechnung/datev-export"
+RECEIPT_PATH = "/erp/belege/R-88412.pdf"
+RECEIPT_DOWNLOAD_PATH = "/erp/belege/R-88412/herunterladen"
+# The menu item "DATEV-Export" opens the Abrechnung page, which links to the files.
+DATEV_EXPORT_ITEM = test_app_menu.menu_keys("Auswertung", 3)
+# The receipt's band (RGB), drawn in a colour that no demo page uses.
+RECEIPT_COLOUR = (204, 26, 153)
+
+# The notice's buttons by their Alt keys: "Öffnen" and "Im Ordner anzeigen".
+OPEN_KEY = "alt+odiaeresis"
+SHOW_IN_FOLDER_KEY = "alt+o"
+
+# Clicks the link `id` once the Abrechnung page has loaded.
+CLICK_ON_ABRECHNUNG = """
+if (location.pathname === '/erp/abrechnung')
+  addEventListener('load', function () { document.getElementById('%s').click(); });
+"""
+
+# The first visit of the Abrechnung page starts one export; the second starts two at once,
+# each in a hidden frame.
+ONE_EXPORT_THEN_TWO_AT_ONCE = """
+if (location.pathname === '/erp/abrechnung') addEventListener('load', function () {
+  var visit = Number(sessionStorage.getItem('visit') || 0) + 1;
+  sessionStorage.setItem('visit', visit);
+  if (visit === 1) { document.getElementById('datev-export').click(); return; }
+  for (var i = 0; i < 2; i++) {
+    var frame = document.createElement('iframe');
+    frame.hidden = true;
+    frame.src = '%s';
+    document.body.appendChild(frame);
+  }
+});
+""" % EXPORT_PATH
+
+
+def served(path):
+    with urllib.request.urlopen(ERP_ORIGIN + path, timeout=10) as response:
+        return response.read()
+
+
+def pixels_of_colour(ppm, colour):
+    """About how many pixels of a binary 8-bit PPM image have exactly `colour` (its bytes found
+    anywhere in the pixel data)."""
+    # The header: magic, width, height and maximum value, each followed by one blank.
+    fields, end = [], 0
+    for _ in range(4):
+        while ppm[end:end + 1].isspace():
+            end += 1
+        start = end
+        while not ppm[end:end + 1].isspace():
+            end += 1
+        fields.append(ppm[start:end])
+    assert fields[0] == b"P6" and fields[3] == b"255", f"not an 8-bit PPM image: {fields}"
+    return ppm[end + 1:].count(bytes(colour))
+
+
+class DownloadsTest(ShellTestCase):
+    def setUp(self):
+        super().setUp()
+        home = os.path.join(self.desktop.dir, "home")
+        self.downloads = os.path.join(home, "Downloads")
+        # The user's download folder, named as the desktop's user-dirs tool names it. It does
+        # not exist yet: the shell makes it.
+        config = os.path.join(self.desktop.dir, "config")
+        os.makedirs(config)
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as dirs:
+            dirs.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+
+    def wait_for_opened(self, count):
+        wait_until(lambda: len(self.desktop.opened()) >= count, 20, f"{count} calls of the opener")
+        time.sleep(QUIET_PERIOD)
+        return self.desktop.opened()
+
+    def saved(self):
+        return sorted(os.listdir(self.downloads)) if os.path.isdir(self.downloads) else []
+
+    def wait_for_saved(self, name, content):
+        path = os.path.join(self.downloads, name)
+
+        def complete():
+            if not os.path.exists(path):
+                return False
+            with open(path, "rb") as saved:
+                return saved.read() == content
+        wait_until(complete, 30, f"{name} in the download folder, complete; "
+                                 f"the folder holds {self.saved()}")
+        return path
+
+    def screen_image(self):
+        # The whole screen: a capture of the window alone misses what the engine draws.
+        return subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
+                              env=self.desktop.env(), capture_output=True, check=True,
+                              timeout=20).stdout
+
+    def test_exports_get_free_names_and_the_notice_opens_them(self):
+        self.desktop.set_page_script(ONE_EXPORT_THEN_TWO_AT_ONCE)
+        export = served(EXPORT_PATH)
+        shell = self.start_on_login_page()
+
+        shell.keys(*DATEV_EXPORT_ITEM)
+        first = self.wait_for_saved(EXPORT, export)
+        shell.keys(OPEN_KEY)
+        self.assertEqual(self.wait_for_opened(1), [first])
+        shell.keys(SHOW_IN_FOLDER_KEY)
+        self.assertEqual(self.wait_for_opened(2), [first, self.downloads])
+
+        # Two more at once: each gets a name of its own, and the first file stays as it was.
+        shell.keys(*DATEV_EXPORT_ITEM)
+        self.wait_for_saved("EXTF_Buchungsstapel (1).csv", export)
+        last = self.wait_for_saved("EXTF_Buchungsstapel (2).csv", export)
+        time.sleep(QUIET_PERIOD)
+        self.assertEqual(self.saved(), sorted([EXPORT, "EXTF_Buchungsstapel (1).csv",
+                                               "EXTF_Buchungsstapel (2).csv"]))
+        with open(first, "rb") as kept:
+            self.assertEqual(kept.read(), export)
+        # The notice tells of the export that finished last.
+        shell.keys(OPEN_KEY)
+        opened = self.wait_for_opened(3)
+        self.assertIn(opened[2], [os.path.join(self.downloads, "EXTF_Buchungsstapel (1).csv"),
+                                  last])
+
+    def test_a_download_that_cannot_be_saved_offers_nothing_to_open(self):
+        # The download folder's place is taken by a file, so the folder cannot be made.
+        os.makedirs(os.path.dirname(self.downloads))
+        with open(self.downloads, "w") as blocking:
+            blocking.write("kein Ordner")
+        self.desktop.set_page_script(CLICK_ON_ABRECHNUNG % "datev-export")
+        shell = self.start_on_login_page()
+        shell.keys(*DATEV_EXPORT_ITEM)
+        wait_until(lambda: any(r["path"] == EXPORT_PATH for r in self.desktop.requests()), 20,
+                   "the export's request")
+        time.sleep(2 * QUIET_PERIOD)
+        # The failure notice has no "Öffnen" nor "Im Ordner anzeigen".
+        shell.keys(OPEN_KEY)
+        shell.keys(SHOW_IN_FOLDER_KEY)
+        time.sleep(QUIET_PERIOD)
+        self.assertEqual(self.desktop.opened(), [])
+        with open(self.downloads) as blocking:
+            self.assertEqual(blocking.read(), "kein Ordner")
+
+    def test_a_pdf_receipt_is_shown_in_the_window_and_printed_from_there(self):
+        self.desktop.set_page_script(CLICK_ON_ABRECHNUNG % "beleg")
+        # The test desktop has no printing service: GTK's print dialog offers printing to a
+        # file only, which it writes into the user's documents folder.
+        config = os.path.join(self.desktop.dir, "config")
+        os.makedirs(os.path.join(config, "gtk-3.0"))
+        with open(os.path.join(config, "gtk-3.0", "settings.ini"), "w") as settings:
+            settings.write("[Settings]\ngtk-print-backends=file\n")
+        documents = os.path.join(self.desktop.dir, "home", "Dokumente")
+        os.makedirs(documents)
+        with open(os.path.join(config, "user-dirs.dirs"), "a") as dirs:
+            dirs.write('XDG_DOCUMENTS_DIR="$HOME/Dokumente"\n')
+        shell = self.start_on_login_page()
+        self.assertEqual(pixels_of_colour(self.screen_image(), RECEIPT_COLOUR), 0)
+
+        shell.keys(*DATEV_EXPORT_ITEM)
+        wait_until(lambda: pixels_of_colour(self.screen_image(), RECEIPT_COLOUR) > 100000, 90,
+                   "the receipt's band on the screen")
+        self.assertEqual(self.saved(), [])
+
+        # The menu's print command prints the document the window shows.
+        shell.keys("ctrl+p")
+        dialog = wait_until(lambda: self.desktop.x("xdotool", "search", "--onlyvisible", "--name",
+                                                   "^Print$", check=False).split(), 30,
+                            "the print dialog")[-1]
+        # Down selects the one printer, "Print to File"; Return prints.
+        shell.keys("Down", "Return", window=dialog)
+        printed = os.path.join(documents, "output.pdf")
+        wait_until(lambda: os.path.exists(printed) and os.path.getsize(printed) > 1000, 60,
+                   f"the printed file; the documents folder holds {os.listdir(documents)}")
+        with open(printed, "rb") as output:
+            self.assertEqual(output.read(5), b"%PDF-")
+        self.assertEqual(self.saved(), [])
+
+    def test_a_pdf_sent_as_an_attachment_is_saved(self):
+        self.desktop.set_page_script(CLICK_ON_ABRECHNUNG % "beleg-herunterladen")
+        shell = self.start_on_login_page()
+        shell.keys(*DATEV_EXPORT_ITEM)
+        self.wait_for_saved("Beleg_R-88412.pdf", served(RECEIPT_DOWNLOAD_PATH))
+        self.assertEqual(pixels_of_colour(self.screen_image(), RECEIPT_COLOUR), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

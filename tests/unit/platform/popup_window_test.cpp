@@ -1,0 +1,59 @@
+#include "platform/popup_window.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace tarmel::platform {
+namespace {
+
+TEST(PopupLabels, NeverHandsOutALabelInUseNorOneTwice) {
+  std::set<std::string, std::less<>> in_use = {"main", "popup-2", "popup-3"};
+  auto taken = [&](std::string_view label) { return in_use.count(label) != 0; };
+  PopupLabels labels;
+  EXPECT_EQ(labels.next(taken), "popup-1");
+  EXPECT_EQ(labels.next(taken), "popup-4");  // "popup-2" and "popup-3" belong to other windows
+  in_use.clear();                            // every window closed
+  EXPECT_EQ(labels.next(taken), "popup-5");  // a closed pop-up's label is not given again
+}
+
+TEST(PlacePopup, KeepsThePageRequestWithinTheWorkArea) {
+  const ScreenRectangle work_area{0, 30, 1920, 1170};  // a panel at the top
+  const LogicalSize fallback{1440, 900};
+  struct Case {
+    const char* what;
+    ScreenRectangle requested;
+    ScreenRectangle placed;
+  };
+  const Case cases[] = {
+      {"nothing asked: fallback size, centred", {0, 0, 0, 0}, {240, 165, 1440, 900}},
+      {"size only: centred", {0, 0, 400, 600}, {760, 315, 400, 600}},
+      {"size and position inside", {100, 200, 400, 600}, {100, 200, 400, 600}},
+      {"width only", {0, 0, 500, 0}, {710, 165, 500, 900}},
+      {"larger than the screen", {0, 0, 5000, 4000}, {0, 30, 1920, 1170}},
+      {"past the right and bottom edges", {1800, 1100, 400, 300}, {1520, 900, 400, 300}},
+      {"above the panel, left of the screen", {-50, 5, 400, 300}, {0, 30, 400, 300}},
+  };
+  for (const auto& c : cases) {
+    const ScreenRectangle placed = place_popup(c.requested, fallback, work_area);
+    EXPECT_EQ(placed.x, c.placed.x) << c.what;
+    EXPECT_EQ(placed.y, c.placed.y) << c.what;
+    EXPECT_EQ(placed.width, c.placed.width) << c.what;
+    EXPECT_EQ(placed.height, c.placed.height) << c.what;
+  }
+}
+
+TEST(PlacePopup, WorkAreaOfASecondMonitorIsHonoured) {
+  const ScreenRectangle work_area{1920, 0, 1280, 1024};
+  const ScreenRectangle placed = place_popup({10, 10, 600, 400}, {1440, 900}, work_area);
+  EXPECT_EQ(placed.x, 1920);
+  EXPECT_EQ(placed.y, 10);
+  const ScreenRectangle centred = place_popup({0, 0, 0, 0}, {1440, 900}, work_area);
+  EXPECT_EQ(centred.x, 1920);
+  EXPECT_EQ(centred.width, 1280);
+  EXPECT_EQ(centred.y, 62);
+}
+
+}  // namespace
+}  // namespace tarmel::platform
