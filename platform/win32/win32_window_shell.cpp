@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/win32/profile_folder.h"
+#include "platform/win32/single_instance.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_geometry.h"
 #include "platform/window_creation_check.h"
@@ -11,7 +12,6 @@
 namespace tarmel::platform::win32 {
 namespace {
 
-constexpr wchar_t LOOP_WINDOW_CLASS[] = L"TarmelErpLoop";
 // Wakes the loop window to run the posted tasks.
 constexpr UINT RUN_TASKS_MESSAGE = WM_APP + 2;
 
@@ -56,16 +56,22 @@ Win32WindowShell::Win32WindowShell(ApplicationSettings settings)
   window_class.lpszClassName = LOOP_WINDOW_CLASS;
   RegisterClassExW(&window_class);
   // A hidden top-level window, not a message-only one: only top-level windows receive the
-  // TaskbarCreated broadcast.
-  loop_window_ = CreateWindowExW(WS_EX_TOOLWINDOW, LOOP_WINDOW_CLASS, L"", WS_POPUP, 0, 0, 0, 0,
-                                 nullptr, nullptr, instance, this);
+  // TaskbarCreated broadcast. Its title lets a later start find this instance.
+  const std::wstring title = instance_window_title(settings_.identifier);
+  loop_window_ = CreateWindowExW(WS_EX_TOOLWINDOW, LOOP_WINDOW_CLASS, title.c_str(), WS_POPUP, 0, 0,
+                                 0, 0, nullptr, nullptr, instance, this);
   taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
+  later_start_ = later_start_message(settings_.identifier);
 }
 
 Win32WindowShell::~Win32WindowShell() {
   tray_.reset();
   windows_.clear();
   if (loop_window_) DestroyWindow(loop_window_);
+}
+
+void Win32WindowShell::on_later_start(std::function<void()> handler) {
+  later_start_handler_ = std::move(handler);
 }
 
 void Win32WindowShell::set_web_view_hooks(WebViewHooks hooks) {
@@ -114,6 +120,10 @@ LRESULT Win32WindowShell::handle_loop_message(UINT message, WPARAM w, LPARAM l) 
     // Version 4: the event in the low word of lParam, the entry's id in the high word.
     auto event = tray_event_of(LOWORD(l));
     if (event && tray_handler_) tray_handler_(*this, *event);
+    return 0;
+  }
+  if (message == later_start_ && later_start_ != 0) {
+    if (later_start_handler_) later_start_handler_();
     return 0;
   }
   if (message == taskbar_created_ && taskbar_created_ != 0) {

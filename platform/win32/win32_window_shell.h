@@ -1,11 +1,13 @@
 // The window shell on Win32: keeps the windows by label, the application menu and the tray
 // entry, and runs the thread's message loop. A hidden window of its own receives the tasks
-// posted to the loop, the tray entry's events and the TaskbarCreated broadcast.
+// posted to the loop, the tray entry's events, the TaskbarCreated broadcast and a later start's
+// request to come forward.
 #pragma once
 
 #include <windows.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +30,9 @@ class Win32WindowShell : public WindowShell {
 
   // False when the loop's own window could not be created.
   bool ready() const { return loop_window_ != nullptr; }
+
+  // Runs `handler` on the loop thread each time a later start hands over to this instance.
+  void on_later_start(std::function<void()> handler);
 
   // Hooks for every web view created afterwards.
   void set_web_view_hooks(WebViewHooks hooks);
@@ -80,6 +85,8 @@ class Win32WindowShell : public WindowShell {
   WebViewHooks web_view_hooks_;
   HWND loop_window_ = nullptr;
   UINT taskbar_created_ = 0;
+  UINT later_start_ = 0;
+  std::function<void()> later_start_handler_;
   std::map<std::string, OpenWindow, std::less<>> windows_;
   std::vector<std::string> window_order_;
   std::unique_ptr<AppMenu> app_menu_;

@@ -4,18 +4,31 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 #include <utility>
 
+#include "platform/win32/single_instance.h"
 #include "platform/win32/web_view_host.h"
 #include "platform/win32/win32_window_shell.h"
 
 namespace tarmel::platform {
 namespace {
 
+// A start that handed over to the instance already running: it ends at once.
+class HandedOverApplication : public Application {
+ public:
+  int run() override { return 0; }
+};
+
 class Win32ApplicationObject : public Application {
  public:
-  Win32ApplicationObject(ApplicationBuilder builder, ApplicationSettings settings)
-      : builder_(std::move(builder)), shell_(std::move(settings)) {}
+  Win32ApplicationObject(ApplicationBuilder builder, ApplicationSettings settings,
+                         std::unique_ptr<win32::SingleInstance> instance)
+      : builder_(std::move(builder)), shell_(std::move(settings)), instance_(std::move(instance)) {
+    shell_.on_later_start([this] {
+      if (builder_.later_start) builder_.later_start(shell_);
+    });
+  }
 
   bool ready() const { return shell_.ready(); }
 
@@ -37,14 +50,20 @@ class Win32ApplicationObject : public Application {
 
   ApplicationBuilder builder_;
   win32::Win32WindowShell shell_;
+  // Held for the process's life: the mutex marks this process as the running instance.
+  std::unique_ptr<win32::SingleInstance> instance_;
 };
 
 }  // namespace
 
 Result<std::unique_ptr<Application>> build_application(ApplicationBuilder builder,
                                                        ApplicationSettings settings) {
-  auto application =
-      std::make_unique<Win32ApplicationObject>(std::move(builder), std::move(settings));
+  // Known before any window, web view environment or profile folder exists.
+  auto instance = std::make_unique<win32::SingleInstance>(settings.identifier);
+  if (instance->handed_over())
+    return std::unique_ptr<Application>(std::make_unique<HandedOverApplication>());
+  auto application = std::make_unique<Win32ApplicationObject>(
+      std::move(builder), std::move(settings), std::move(instance));
   if (!application->ready()) return Error{"cannot create the event loop's window"};
   if (auto engine = win32::prepare_web_views(); !engine) return engine.error();
   return std::unique_ptr<Application>(std::move(application));

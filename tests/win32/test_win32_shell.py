@@ -1,7 +1,7 @@
 """The Win32 window shell under Wine with the stand-in web view, which writes each request it
 gets to standard error ("web view <label>: navigate <url>" / "evaluate <script>"): the main
 window's sizes, the menu bar, every menu item's way to the menu handler, Ctrl+P, the two ways
-to end, and the tray entry.
+to end, the tray entry, and a later start that hands over to the running shell.
 
 Known Wine 8 differences, named where they matter:
 - Wine's notification area has no taskbar under a plain X window manager: its tray is its own
@@ -149,6 +149,27 @@ class Win32ShellTest(unittest.TestCase):
         self.desktop.x("xdotool", "click", "1")
         wait_until(lambda: self.probe("state") == "minimized=0 foreground=1 visible=1", 15,
                    "the main window in front")
+
+    def test_a_later_start_hands_over_to_the_running_shell(self):
+        # Minimised first: restoring it proves that the running shell got the hand-over, which
+        # Wine's foreground handling alone would not.
+        self.desktop.x("xdotool", "windowminimize", "--sync", self.window)
+        wait_until(lambda: "minimized=1" in self.probe("state"), 15, "the minimised window")
+        before = len(self.lines())
+        later_stderr = os.path.join(self.desktop.dir, "later.err")
+        later = self.desktop.start(SHELL, later_stderr)
+        self.assertEqual(later.wait(60), 0)
+        wait_until(lambda: self.probe("state") == "minimized=0 foreground=1 visible=1", 15,
+                   "the first main window in front")
+        self.assertEqual(self.desktop.x("xdotool", "getactivewindow"), self.window)
+        self.assertIsNone(self.shell.poll(), "the first shell still runs")
+        self.assertEqual(len(self.desktop.x("xdotool", "search", "--name", f"^{APP_TITLE}$",
+                                            check=False).split()), 1, "one main window")
+        # The later start created no web view (the stand-in reports each one it is asked for)
+        # and wrote nothing; the running one loaded nothing again.
+        with open(later_stderr, encoding="utf-8", errors="replace") as f:
+            self.assertEqual(f.read(), "")
+        self.assertEqual(self.lines()[before:], [])
 
 
 if __name__ == "__main__":
