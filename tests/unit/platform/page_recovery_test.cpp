@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/protocol_urls.h"
 #include "support/percent_encoding.h"
 #include "support/url/url.h"
 
@@ -15,6 +16,8 @@ using Action = CrashLoopGuard::Action;
 using std::chrono::seconds;
 
 constexpr char ERP[] = "https://erp.example";
+// The shell's own pages in this platform's URL form ("tarmel://localhost/" on Linux).
+const std::string ASSETS = protocol_base_url(ASSET_PROTOCOL);
 
 // Crashes of one web process, each `after` the start; the answer to each in turn.
 TEST(CrashLoopGuard, ReloadsUntilThreeCrashesFallWithinAMinute) {
@@ -165,7 +168,7 @@ TEST(ShellPages, CarryAddressAndReasonWholeInTheQuery) {
   auto page =
       unreachable_page_address(ERP, failed, {LoadFailureKind::OtherFailure, hostile_reason});
   ASSERT_TRUE(page.has_value());
-  EXPECT_EQ(page->rfind("tarmel://localhost/nicht-erreichbar.html?", 0), 0u) << *page;
+  EXPECT_EQ(page->rfind(ASSETS + "nicht-erreichbar.html?", 0), 0u) << *page;
   EXPECT_EQ(page->find_first_of("<>#\" "), std::string::npos) << *page;
   EXPECT_EQ(query_value(*page, PAGE_ADDRESS_KEY), url::parse(failed)->href());
   EXPECT_EQ(query_value(*page, PAGE_REASON_KEY),
@@ -173,21 +176,21 @@ TEST(ShellPages, CarryAddressAndReasonWholeInTheQuery) {
 
   const std::string shown = "https://erp.example/erp?x=<script>&adresse=evil#top";
   const std::string crashed = crashed_page_address(shown);
-  EXPECT_EQ(crashed.rfind("tarmel://localhost/abgestuerzt.html?", 0), 0u) << crashed;
+  EXPECT_EQ(crashed.rfind(ASSETS + "abgestuerzt.html?", 0), 0u) << crashed;
   EXPECT_EQ(crashed.find_first_of("<>#\" "), std::string::npos) << crashed;
   EXPECT_EQ(query_value(crashed, PAGE_ADDRESS_KEY), shown);
   EXPECT_FALSE(is_unreachable_page(crashed));
 }
 
 TEST(ShellPages, RecognisesThePageAboutAnUnreachableErp) {
-  for (const char* url : {"tarmel://localhost/nicht-erreichbar.html",
-                          "tarmel://localhost/nicht-erreichbar.html?adresse=x"}) {
+  for (const std::string& url :
+       {ASSETS + "nicht-erreichbar.html", ASSETS + "nicht-erreichbar.html?adresse=x"}) {
     EXPECT_TRUE(is_unreachable_page(url)) << url;
   }
-  for (const char* url :
-       {"tarmel://localhost/nicht-erreichbar.htmlx", "tarmel://localhost/",
-        "https://erp.example/nicht-erreichbar.html", "tarmel://localhost/abgestuerzt.html",
-        "tarmel://evil/nicht-erreichbar.html", ""}) {
+  for (const std::string& url :
+       {ASSETS + "nicht-erreichbar.htmlx", ASSETS,
+        std::string("https://erp.example/nicht-erreichbar.html"), ASSETS + "abgestuerzt.html",
+        std::string("tarmel://evil/nicht-erreichbar.html"), std::string()}) {
     EXPECT_FALSE(is_unreachable_page(url)) << url;
   }
 }
