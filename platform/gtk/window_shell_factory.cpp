@@ -4,22 +4,16 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdio>
 #include <memory>
 #include <utility>
 
+#include "platform/application_start.h"
 #include "platform/gtk/desktop_identity.h"
 #include "platform/gtk/gtk_window_shell.h"
 #include "platform/gtk/single_instance.h"
 
 namespace tarmel::platform {
 namespace {
-
-// A start that handed over to the instance already running: it ends at once.
-class HandedOverApplication : public Application {
- public:
-  int run() override { return 0; }
-};
 
 class GtkApplicationObject : public Application {
  public:
@@ -32,23 +26,11 @@ class GtkApplicationObject : public Application {
   }
 
   int run() override {
-    shell_.post_to_loop([this] { when_ready(); });
+    shell_.post_to_loop([this] { run_first_task(builder_, shell_); });
     return shell_.run_loop();
   }
 
  private:
-  void when_ready() {
-    if (builder_.web_view_hooks) shell_.set_web_view_hooks(builder_.web_view_hooks(shell_));
-    if (!builder_.setup) return;
-    // The set-up's windows are shown only once all of it has succeeded.
-    shell_.hold_new_windows();
-    Result<void> setup = builder_.setup(shell_);
-    if (setup) return shell_.present_held_windows();
-    std::fprintf(stderr, "%s%s\n", SETUP_FAILURE_PREFIX, setup.error().message.c_str());
-    std::fflush(stderr);
-    shell_.quit(SETUP_FAILURE_STATUS);
-  }
-
   ApplicationBuilder builder_;
   gtk::GtkWindowShell shell_;
   std::unique_ptr<gtk::SingleInstance> instance_;

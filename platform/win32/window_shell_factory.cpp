@@ -3,22 +3,16 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <memory>
 #include <utility>
 
+#include "platform/application_start.h"
 #include "platform/win32/single_instance.h"
 #include "platform/win32/web_view_host.h"
 #include "platform/win32/win32_window_shell.h"
 
 namespace tarmel::platform {
 namespace {
-
-// A start that handed over to the instance already running: it ends at once.
-class HandedOverApplication : public Application {
- public:
-  int run() override { return 0; }
-};
 
 class Win32ApplicationObject : public Application {
  public:
@@ -33,21 +27,11 @@ class Win32ApplicationObject : public Application {
   bool ready() const { return shell_.ready(); }
 
   int run() override {
-    shell_.post_to_loop([this] { when_ready(); });
+    shell_.post_to_loop([this] { run_first_task(builder_, shell_); });
     return shell_.run_loop();
   }
 
  private:
-  void when_ready() {
-    if (builder_.web_view_hooks) shell_.set_web_view_hooks(builder_.web_view_hooks(shell_));
-    if (!builder_.setup) return;
-    Result<void> setup = builder_.setup(shell_);
-    if (setup) return;
-    std::fprintf(stderr, "%s%s\n", SETUP_FAILURE_PREFIX, setup.error().message.c_str());
-    std::fflush(stderr);
-    shell_.quit(SETUP_FAILURE_STATUS);
-  }
-
   ApplicationBuilder builder_;
   win32::Win32WindowShell shell_;
   // Held for the process's life: the mutex marks this process as the running instance.
