@@ -89,9 +89,10 @@ NOT_ALLOWED = "Command {} not allowed by ACL"
 
 class PopupsAndLinksTest(ShellTestCase):
     def windows(self):
-        """The X ids of the shell's visible windows (all carry the title APP_TITLE)."""
-        return self.desktop.x("xdotool", "search", "--onlyvisible", "--name", f"^{APP_TITLE}$",
-                              check=False).split()
+        """The X ids of the shell's visible windows: the main window, titled APP_TITLE, and
+        pop-ups titled by their ERP pages, whose titles end in "Tarmel ERP Demo"."""
+        return self.desktop.x("xdotool", "search", "--onlyvisible", "--name",
+                              f"^({APP_TITLE}|.* {APP_TITLE} Demo)$", check=False).split()
 
     def click(self, window, x, y, *modifiers):
         self.desktop.x("xdotool", "mousemove", "--window", window, str(x), str(y))
