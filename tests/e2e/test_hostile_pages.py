@@ -130,10 +130,10 @@ OWN_PAGES = ORIGINS + f"""
 const CRAFTED = {json.dumps(CRAFTED)};
 """ + r"""
 if (location.origin === ERP && window === top && !window.opener) addEventListener('load', () => {
-  addEventListener('message', async (e) => {
-    if (e.data !== 'zeige') return;
-    report({event: 'shown', answer: await attempt(bridge.invoke(
-        'plugin:test|show_unreachable_page', {address: ERP + '/erp', reason: 'Test'}))});
+  // The page is gone once the shell shows its own page: the asset page's probe tells.
+  addEventListener('message', (e) => {
+    if (e.data === 'zeige')
+      bridge.invoke('plugin:test|show_unreachable_page', {address: ERP + '/erp', reason: 'Test'});
   });
   const button = document.createElement('button');
   button.onclick = () => {
@@ -334,7 +334,6 @@ class OwnPagesTest(HostilePagesTestCase):
         self.desktop.wait_for_probe("popup-ready", who="erp")
         popup = wait_until(lambda: list(set(self.windows(shell)) - before), 10,
                            "the ERP's pop-up")[0]
-        self.assertEqual(self.desktop.wait_for_probe("shown")["answer"], {"ok": None})
         shown = self.desktop.wait_for_probe("asset-page", timeout=30)
         self.assertNotIn("boese", shown["href"])
         windows = sorted(self.windows(shell))
