@@ -90,8 +90,8 @@ if (location.origin === FOREIGN && location.search === '?frame') addEventListene
 """ % json.dumps(LAUNCHER_NAME)
 
 # The largest texts a page sends to the shell: window titles of twenty million characters (one
-# byte each, and multi-byte ones) through the impersonation command, and a pop-up's document
-# title as long.
+# byte each, and multi-byte ones) and a window label as long through the impersonation
+# command, and a pop-up's document title as long.
 HUGE_TEXT_LENGTH = 20_000_000
 HUGE_TEXTS = ORIGINS + r"""
 const HUGE = %d;
@@ -99,6 +99,7 @@ if (location.href === ERP + '/erp/login' && !window.opener) addEventListener('lo
   const calls = [
     {url: ERP + '/erp/login?eins', label: 'eins', title: 'x'.repeat(HUGE)},
     {url: ERP + '/erp/login?zwei', label: 'zwei', title: '\u00c4' + '\u20ac'.repeat(HUGE / 3)},
+    {url: ERP + '/erp/login?drei', label: 'd'.repeat(HUGE), title: 'drei'},
   ];
   const answers = [];
   for (const call of calls) answers.push(await attempt(bridge.invoke('open_impersonation_window', call)));
@@ -262,21 +263,21 @@ class DownloadsTest(HostilePagesTestCase):
 
 
 class PageTextsTest(HostilePagesTestCase):
-    def test_the_largest_titles_a_page_sends_are_cut_for_display(self):
+    def test_the_largest_texts_a_page_sends_leave_the_shell_running_with_titles_cut(self):
         self.desktop.set_page_script(HUGE_TEXTS)
         shell = self.start_shell()
         answers = self.desktop.wait_for_probe("impersonation-answers", timeout=START_TIMEOUT)
         # The command keeps its answers: each window is made.
-        self.assertEqual(answers["answers"], [{"ok": None}, {"ok": None}])
+        self.assertEqual(answers["answers"], [{"ok": None}] * 3)
         main = shell.window(timeout=START_TIMEOUT)
-        wait_until(lambda: len(self.windows(shell)) == 3, 30, "the two impersonation windows")
+        wait_until(lambda: len(self.windows(shell)) == 4, 30, "the impersonation windows")
 
         # The impersonation windows cover the main window: it comes to the front for the click.
         self.desktop.x("xdotool", "windowactivate", "--sync", main)
         self.click(main, 700, 450)
         titled = self.desktop.wait_for_probe("popup-titled", timeout=30)
         self.assertEqual(titled["length"], HUGE_TEXT_LENGTH)
-        wait_until(lambda: len(self.windows(shell)) == 4, 30, "the pop-up")
+        wait_until(lambda: len(self.windows(shell)) == 5, 30, "the pop-up")
 
         def long_names():
             names = [self.window_name(w) for w in self.windows(shell)]
