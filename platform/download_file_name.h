@@ -13,8 +13,10 @@ namespace tarmel::platform {
 inline constexpr std::string_view FALLBACK_DOWNLOAD_NAME = "Download";
 
 // The last component of the server's suggested name (after the last "/" or "\"), so that no
-// suggestion such as "../x" or "/etc/x" can leave the download folder; FALLBACK_DOWNLOAD_NAME
-// when that component is empty, "." or "..".
+// suggestion such as "../x" or "/etc/x" can leave the download folder, without control
+// characters, bidirectional formatting characters and bytes that are not UTF-8, and stripped of
+// leading and trailing dots and spaces (no hidden file, no ".desktop" that poses as a name);
+// FALLBACK_DOWNLOAD_NAME when nothing is left.
 std::string safe_download_name(std::string_view suggested);
 
 // `name` with " (number)" before its extension, the part from its last dot on ("a.csv" ->

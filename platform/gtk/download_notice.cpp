@@ -1,8 +1,12 @@
 #include "platform/gtk/download_notice.h"
 
+#include <glib/gstdio.h>
+
 #include <thread>
 #include <vector>
 
+#include "platform/display_text.h"
+#include "platform/download_opening.h"
 #include "platform/system_services.h"
 
 namespace tarmel::platform::gtk {
@@ -22,12 +26,19 @@ void open_with_desktop(std::string target) {
   }).detach();
 }
 
+// Whether the saved file at `path` carries an executable permission for anyone.
+bool has_executable_permission(const std::string& path) {
+  GStatBuf info;
+  return g_stat(path.c_str(), &info) == 0 && (info.st_mode & 0111) != 0;
+}
+
 std::string saved_text(const DownloadOutcome& outcome) {
-  return outcome.file_name + " gespeichert";
+  return text_for_display(outcome.file_name) + " gespeichert";
 }
 
 std::string failed_text(const DownloadOutcome& outcome) {
-  return outcome.file_name + " konnte nicht gespeichert werden. " + *outcome.failure;
+  return text_for_display(outcome.file_name) + " konnte nicht gespeichert werden. " +
+         *outcome.failure;
 }
 
 }  // namespace
@@ -56,7 +67,9 @@ void DownloadNotice::show(const DownloadOutcome& outcome) {
   gtk_info_bar_set_message_type(GTK_INFO_BAR(bar_), saved ? GTK_MESSAGE_INFO : GTK_MESSAGE_ERROR);
   gtk_label_set_text(GTK_LABEL(message_),
                      (saved ? saved_text(outcome) : failed_text(outcome)).c_str());
-  gtk_widget_set_visible(open_, saved);
+  // A program, script or launcher is not opened from here: opening it would run it.
+  may_open_ = saved && may_open_download(outcome.file_name, has_executable_permission(file_));
+  gtk_widget_set_visible(open_, may_open_);
   gtk_widget_set_visible(show_in_folder_, saved);
   gtk_widget_show(bar_);
   gtk_info_bar_set_revealed(GTK_INFO_BAR(bar_), TRUE);
@@ -66,7 +79,7 @@ void DownloadNotice::on_response(GtkInfoBar*, gint response, gpointer self) {
   auto* notice = static_cast<DownloadNotice*>(self);
   switch (response) {
     case OPEN_FILE:
-      open_with_desktop(notice->file_);
+      if (notice->may_open_) open_with_desktop(notice->file_);
       break;
     case SHOW_IN_FOLDER:
       open_with_desktop(notice->folder_);

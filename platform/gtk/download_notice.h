@@ -1,6 +1,7 @@
 // The notice above a window's web view that tells how a download ended: "<name> gespeichert"
-// with buttons that open the file or its folder with the desktop's default handler, or the
-// reason why it could not be saved. Hidden until the first download ends.
+// with buttons that open the file (not a program, script or launcher) or its folder with the
+// desktop's default handler, or the reason why it could not be saved. Hidden until the first
+// download ends.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -32,6 +33,7 @@ class DownloadNotice {
   GtkWidget* show_in_folder_ = nullptr;
   std::string file_;
   std::string folder_;
+  bool may_open_ = false;  // the file may be handed to the desktop's opener
 };
 
 }  // namespace tarmel::platform::gtk

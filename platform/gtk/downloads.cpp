@@ -3,10 +3,15 @@
 #include <glib/gstdio.h>
 
 #include <array>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "platform/download_file_name.h"
+#include "platform/download_folder.h"
+#include "platform/download_start.h"
+#include "platform/gtk/navigation_gestures.h"
 
 namespace tarmel::platform::gtk {
 namespace {
@@ -50,10 +55,14 @@ std::string join(const std::string& folder, const std::string& name) {
 }  // namespace
 
 std::string download_folder() {
-  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  if (!folder) return g_get_home_dir();
+  const char* configured = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  const std::string folder =
+      download_folder_in(
+          configured ? std::optional<std::filesystem::path>(configured) : std::nullopt,
+          g_get_home_dir())
+          .string();
   // A folder that cannot be made fails the download itself, with its reason in the notice.
-  g_mkdir_with_parents(folder, 0700);
+  g_mkdir_with_parents(folder.c_str(), 0700);
   return folder;
 }
 
@@ -64,13 +73,24 @@ struct Downloads::Download {
   bool reported = false;
 };
 
-Downloads::Downloads(OutcomeHandler on_outcome) : on_outcome_(std::move(on_outcome)) {}
+Downloads::Downloads(std::string erp_origin, OutcomeHandler on_outcome)
+    : erp_origin_(std::move(erp_origin)), on_outcome_(std::move(on_outcome)) {}
 
 void Downloads::watch(WebKitWebContext* context) {
   g_signal_connect(context, "download-started", G_CALLBACK(on_started), this);
 }
 
+// A download that no person started and that does not come from the ERP is cancelled before
+// it has a destination, so nothing is written; it is neither reported nor shown.
 void Downloads::on_started(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+  WebKitURIRequest* request = webkit_download_get_request(download);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  const bool gesture = started_by_gesture(webkit_download_get_web_view(download), uri);
+  if (!download_may_start(uri ? uri : "", static_cast<Downloads*>(self)->erp_origin_, gesture)) {
+    std::fputs(download_refusal_line(uri ? uri : "").c_str(), stderr);
+    webkit_download_cancel(download);
+    return;
+  }
   g_object_set_data_full(G_OBJECT(download), DOWNLOAD_STATE_KEY, new Download,
                          [](gpointer state) { delete static_cast<Download*>(state); });
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), self);

@@ -22,9 +22,10 @@ struct DownloadOutcome {
 
 class Downloads {
  public:
-  // `on_outcome` gets the web view that started each download (null when none did).
+  // `on_outcome` gets the web view that started each download (null when none did). A
+  // download that no person started is refused unless it comes from `erp_origin`.
   using OutcomeHandler = std::function<void(WebKitWebView*, const DownloadOutcome&)>;
-  explicit Downloads(OutcomeHandler on_outcome);
+  Downloads(std::string erp_origin, OutcomeHandler on_outcome);
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
 
@@ -41,13 +42,15 @@ class Downloads {
   void choose_destination(WebKitDownload* download, const char* suggested);
   void report(WebKitDownload* download, Download& state);
 
+  std::string erp_origin_;
   OutcomeHandler on_outcome_;
   // Paths handed to downloads that are still running; a second download of the same name
   // gets another one even before the first has written its file.
   std::set<std::string> reserved_;
 };
 
-// The user's download folder, created if it is missing; the home folder if the user has none.
+// The user's download folder, or the Downloads folder in the home folder when the desktop
+// names none; created if it is missing.
 std::string download_folder();
 
 }  // namespace tarmel::platform::gtk

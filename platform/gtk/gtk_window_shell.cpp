@@ -142,12 +142,16 @@ WebKitWebView* GtkWindowShell::open_popup(WebKitWebView* opener, WebKitNavigatio
   WindowDescription description;
   description.label = popup_labels_.next([this](std::string_view label) { return find(label); });
   description.url = uri;
-  description.title = opener_window->state().title;
+  // Named by its own address until its document has a title, never by the opener's title: a
+  // pop-up of a foreign frame does not pass for the ERP's window.
+  description.title = uri;
   description.inner_size = opener_window->logical_size();
   WebKitWebView* web_view = web_views_.create_related(opener, description.label);
   const std::string label = description.label;
-  keep(label, std::make_unique<ShellWindow>(description, web_view, settings_.window_icon,
-                                            [this, label] { window_destroyed(label); }));
+  ShellWindow& popup =
+      keep(label, std::make_unique<ShellWindow>(description, web_view, settings_.window_icon,
+                                                [this, label] { window_destroyed(label); }));
+  popup.follow_document_title();
   allow_popups(web_view);
   auto* opening = new PopupOpening{this, label, description.inner_size, opener_window->work_area()};
   g_signal_connect_data(

@@ -146,11 +146,10 @@ void register_scheme(WebKitWebContext* context, std::string_view scheme, const P
 }
 
 // The page bridge's record of one web view: its labels and the document generation it shows,
-// whether that document is the shell's own asset page, and the address of a load that the
-// shell itself asked for and the engine has not yet decided on.
+// and the address of a load that the shell itself asked for and the engine has not yet decided
+// on.
 struct WebViewRecord {
   WebViewContext context;
-  bool shows_asset_page = false;
   std::string own_load;
 };
 
@@ -182,8 +181,6 @@ bool has_scheme(const char* uri, std::string_view wanted) {
 
 void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer hooks) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  if (WebViewRecord* record = record_of(web_view))
-    record->shows_asset_page = has_scheme(webkit_web_view_get_uri(web_view), ASSET_PROTOCOL);
   start_document_generation(web_view, static_cast<const WebViewHooks*>(hooks));
 }
 
@@ -211,19 +208,18 @@ gboolean on_user_message(WebKitWebView* web_view, WebKitUserMessage* message, gp
 }
 
 // Whether a frame of `web_view` may go to `uri`. No frame goes to the page bridge's protocol: a
-// document there would count as the shell's own content. The shell's own asset page is reached
-// only by the shell's own load, or from the asset page itself; a remote page cannot take any
-// frame there. Requests from a page (fetch) are not navigations and are not decided here.
+// document there would count as the shell's own content. The shell's own pages are reached only
+// by the shell's own load of exactly that address: no page, frame or opener takes a window
+// there, not even while the window shows one of them (the engine does not say who asked for a
+// navigation, so "the shell's page asked" cannot be told from "a pop-up's opener.location").
+// Requests from a page (fetch) are not navigations and are not decided here.
 bool navigation_allowed(WebKitWebView* web_view, const char* uri) {
   if (has_scheme(uri, IPC_PROTOCOL)) return false;
   if (!has_scheme(uri, ASSET_PROTOCOL)) return true;
   WebViewRecord* record = record_of(web_view);
-  if (!record) return false;
-  if (!record->own_load.empty() && record->own_load == uri) {
-    record->own_load.clear();
-    return true;
-  }
-  return record->shows_asset_page;
+  if (!record || record->own_load.empty() || record->own_load != uri) return false;
+  record->own_load.clear();
+  return true;
 }
 
 gboolean on_decide_policy(WebKitWebView* web_view, WebKitPolicyDecision* decision,
@@ -282,7 +278,7 @@ WebViewContext web_view_context(WebKitWebView* web_view) {
 }
 
 void set_web_view_context(WebKitWebView* web_view, const WebViewContext& context) {
-  auto* record = new WebViewRecord{context, false, {}};
+  auto* record = new WebViewRecord{context, {}};
   g_object_set_data_full(G_OBJECT(web_view), WEB_VIEW_RECORD_KEY, record,
                          [](gpointer data) { delete static_cast<WebViewRecord*>(data); });
 }

@@ -16,13 +16,14 @@ void register_protocols(WebKitWebContext* context, const WebViewHooks* hooks);
 // (the host message function `window.ipc` comes from the shell's web process extension), routes
 // the messages that the extension forwards and the start of each document generation to the
 // hooks, and refuses every navigation to the page bridge's protocol and every navigation to the
-// asset protocol that neither the shell (load_own_uri) nor the asset page itself asked for.
+// asset protocol that the shell did not ask for (load_own_uri).
 // Call after set_web_view_context and before the web view loads its first page. `hooks` must
 // outlive the web view.
 void attach_page_bridge(WebKitWebView* web_view, const WebViewHooks* hooks,
                         const WebViewContext& context);
 
-// Loads `uri` in `web_view` as the shell's own load, which may also reach the asset page.
+// Loads `uri` in `web_view` as the shell's own load, the only kind that may reach the asset
+// protocol.
 void load_own_uri(WebKitWebView* web_view, const char* uri);
 
 // The labels under which the shell created `web_view`, and the document generation it shows.

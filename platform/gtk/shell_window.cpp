@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/display_text.h"
 #include "platform/gtk/page_bridge_plumbing.h"
 #include "platform/window_placement.h"
 #include "platform/zoom_steps.h"
@@ -65,7 +66,7 @@ ShellWindow::ShellWindow(const WindowDescription& description, WebKitWebView* we
       centered_(description.centered) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(window_);
-  gtk_window_set_title(window, description.title.c_str());
+  set_title(description.title);
   gtk_window_set_decorated(window, description.decorations);
   gtk_window_set_default_size(window, description.inner_size.width, description.inner_size.height);
   if (icon) {
@@ -313,6 +314,22 @@ void ShellWindow::toggle_devtools() {
     webkit_web_inspector_show(inspector);
 }
 
+void ShellWindow::set_title(std::string_view title) {
+  title_ = title;
+  gtk_window_set_title(GTK_WINDOW(window_), text_for_display(title_).c_str());
+}
+
+void ShellWindow::follow_document_title() {
+  g_signal_connect(web_view_, "notify::title", G_CALLBACK(on_document_title), this);
+}
+
+// The signal is connected to the web view, which the ShellWindow outlives.
+void ShellWindow::on_document_title(WebKitWebView* web_view, GParamSpec*, gpointer self) {
+  const char* title = webkit_web_view_get_title(web_view);
+  const char* address = webkit_web_view_get_uri(web_view);
+  static_cast<ShellWindow*>(self)->set_title(title && *title ? title : address ? address : "");
+}
+
 void ShellWindow::show_download_notice(const DownloadOutcome& outcome) {
   download_notice_->show(outcome);
 }
@@ -322,7 +339,7 @@ GdkWindow* ShellWindow::gdk_window() const { return gtk_widget_get_window(window
 WindowState ShellWindow::state() const {
   GtkWindow* window = GTK_WINDOW(window_);
   WindowState state;
-  state.title = gtk_window_get_title(window) ? gtk_window_get_title(window) : "";
+  state.title = title_;
   int scale = gtk_widget_get_scale_factor(window_);
   state.scale_factor = scale;
   int width = 0;

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gtk/download_notice.h"
@@ -51,6 +53,12 @@ class ShellWindow {
   void start_dragging();
   void toggle_devtools();
   void show_download_notice(const DownloadOutcome& outcome);
+  // Sets the window's title. The title bar shows it cut to what it can hold; state() answers
+  // it whole.
+  void set_title(std::string_view title);
+  // From now on the title is that of the web view's document, or its address while the
+  // document has none (a pop-up's: it names itself, never its opener).
+  void follow_document_title();
   bool holds(const WebKitWebView* web_view) const { return web_view == web_view_; }
 
   WindowState state() const;
@@ -66,6 +74,7 @@ class ShellWindow {
 
  private:
   static void on_destroy_signal(GtkWidget*, gpointer self);
+  static void on_document_title(WebKitWebView* web_view, GParamSpec*, gpointer self);
   static gboolean on_first_map(GtkWidget* widget, GdkEvent*, gpointer self);
   static gboolean send_delete_event(gpointer widget);
   GdkMonitor* monitor() const;
@@ -76,6 +85,7 @@ class ShellWindow {
   void zoom_to(double level);
 
   GtkWidget* window_ = nullptr;
+  std::string title_;
   GtkWidget* box_ = nullptr;
   GtkWidget* menu_bar_ = nullptr;
   WebKitWebView* web_view_ = nullptr;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/gtk/document_handling.h"
+#include "platform/gtk/navigation_gestures.h"
 #include "platform/gtk/page_bridge_plumbing.h"
 #include "platform/gtk/page_recovery_watch.h"
 #include "platform/gtk/posted_message_channel.h"
@@ -55,7 +56,7 @@ WebViewFactory::WebViewFactory(std::string identifier, std::optional<TrustedCert
     : identifier_(std::move(identifier)),
       trusted_(std::move(trusted)),
       erp_origin_(std::move(erp_origin)),
-      downloads_(std::move(on_download)) {}
+      downloads_(erp_origin_, std::move(on_download)) {}
 
 WebViewFactory::~WebViewFactory() {
   if (persistent_) g_object_unref(persistent_);
@@ -110,6 +111,7 @@ WebKitWebView* WebViewFactory::create(const WindowDescription& description) {
   WebKitSettings* settings = webkit_web_view_get_settings(web_view);
   webkit_settings_set_user_agent(settings, description.user_agent.c_str());
   enable_pdf_viewer(settings);
+  remember_navigation_gestures(web_view);
   download_what_is_not_shown(web_view);
 
   attach_to_page_bridge(web_view, description.label);
@@ -126,6 +128,7 @@ WebKitWebView* WebViewFactory::create_related(WebKitWebView* opener, const std::
                                                 "settings", webkit_web_view_get_settings(opener),
                                                 "user-content-manager", content, nullptr));
   g_object_unref(content);
+  remember_navigation_gestures(web_view);
   download_what_is_not_shown(web_view);
   attach_to_page_bridge(web_view, label);
   return web_view;

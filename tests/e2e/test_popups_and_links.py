@@ -88,10 +88,11 @@ NOT_ALLOWED = "Command {} not allowed by ACL"
 
 
 class PopupsAndLinksTest(ShellTestCase):
-    def windows(self):
-        """The X ids of the shell's visible windows (all carry the title APP_TITLE)."""
-        return self.desktop.x("xdotool", "search", "--onlyvisible", "--name", f"^{APP_TITLE}$",
-                              check=False).split()
+    def windows(self, shell):
+        """The X ids of the visible windows of `shell`: the main window, titled APP_TITLE, and
+        pop-ups, titled by their own documents."""
+        return self.desktop.x("xdotool", "search", "--onlyvisible", "--pid",
+                              str(shell.process.pid), check=False).split()
 
     def click(self, window, x, y, *modifiers):
         self.desktop.x("xdotool", "mousemove", "--window", window, str(x), str(y))
@@ -119,7 +120,7 @@ class PopupsAndLinksTest(ShellTestCase):
             asked = self.desktop.wait_for_probe("asked", count=n)
             self.assertEqual((asked["address"], asked["opened"]), (address, False))
         time.sleep(QUIET_PERIOD)
-        self.assertEqual(self.windows(), [main])
+        self.assertEqual(self.windows(shell), [main])
 
         # The receipt opens in a pop-up of the requested size, which the opener's session
         # cookie follows; the pop-up's page earns no grant that the ERP page lacks.
@@ -137,7 +138,7 @@ class PopupsAndLinksTest(ShellTestCase):
         self.assertEqual(len(popup_cookies), 1)
         self.assertIn("tarmel_sitzung=demo-", popup_cookies[0])
         self.assertEqual({popup_cookies[0]}, main_cookies)
-        popup_window = wait_until(lambda: [w for w in self.windows() if w != main], 10,
+        popup_window = wait_until(lambda: [w for w in self.windows(shell) if w != main], 10,
                                   "the pop-up window")[0]
         # Placed where the page asked (give or take the window manager's frame), not centred.
         geometry = self.desktop.x("xdotool", "getwindowgeometry", popup_window)
@@ -167,7 +168,7 @@ class PopupsAndLinksTest(ShellTestCase):
         # The pop-up closes itself; the shell and its main window go on.
         self.activate(popup_window)
         shell.keys("Escape", window=popup_window)
-        wait_until(lambda: self.windows() == [main], 10, "the pop-up to close")
+        wait_until(lambda: self.windows(shell) == [main], 10, "the pop-up to close")
         self.assertIsNone(shell.process.poll())
 
     def test_links_for_a_new_window_go_to_the_browser_from_the_erp_origin_only(self):
@@ -188,7 +189,7 @@ class PopupsAndLinksTest(ShellTestCase):
                          ["https://hilfe.example/neu", "https://hilfe.example/strg"])
         self.assertEqual([p["prevented"] for p in self.desktop.probes("click")], [True, True])
         self.assertEqual(self.desktop.probes("rejection"), [])
-        self.assertEqual(self.windows(), [main])
+        self.assertEqual(self.windows(shell), [main])
 
         # A page of another origin is refused the opener.
         shell.keys("F2")
@@ -198,7 +199,7 @@ class PopupsAndLinksTest(ShellTestCase):
                                     reason=NOT_ALLOWED.format("plugin:opener|open_url"))
         time.sleep(QUIET_PERIOD)
         self.assertEqual(len(self.desktop.opened()), 2)
-        self.assertEqual(self.windows(), [main])
+        self.assertEqual(self.windows(shell), [main])
 
 
 if __name__ == "__main__":

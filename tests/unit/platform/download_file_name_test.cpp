@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 namespace tarmel::platform {
 namespace {
+
+using namespace std::string_literals;
 
 TEST(DownloadFileName, KeepsOnlyTheLastComponentOfTheServersName) {
   struct Case {
@@ -25,9 +28,45 @@ TEST(DownloadFileName, KeepsOnlyTheLastComponentOfTheServersName) {
       {"/", "Download"},
       {"belege/", "Download"},
       {"a/..", "Download"},
-      {".profile", ".profile"},
   };
   for (const auto& c : cases) EXPECT_EQ(safe_download_name(c.suggested), c.saved) << c.suggested;
+}
+
+// Nothing of a saved name hides what the file is: no hidden file, no characters that reorder
+// or hide the rest of the name, no dots or spaces at its ends.
+TEST(DownloadFileName, DropsWhatHidesTheNameOrItsType) {
+  struct Case {
+    const char* why;
+    std::string suggested;
+    const char* saved;
+  };
+  const Case cases[] = {
+      {"hidden file", ".bash_aliases", "bash_aliases"},
+      {"hidden launcher", ".desktop", "desktop"},
+      {"dots before a type", "...rechnung.pdf", "rechnung.pdf"},
+      {"trailing dots and spaces", "rechnung.desktop. . ", "rechnung.desktop"},
+      {"leading spaces", "   Beleg.pdf", "Beleg.pdf"},
+      {"inner spaces and dots stay", "Beleg Mai.2024 .pdf", "Beleg Mai.2024 .pdf"},
+      {"right-to-left override (U+202E)", "rechnung\u202Efdp.desktop", "rechnungfdp.desktop"},
+      {"left-to-right override (U+202D)", "\u202Dx.sh", "x.sh"},
+      {"embeddings and pop (U+202A..U+202C)", "a\u202A\u202B\u202Cb.csv", "ab.csv"},
+      {"isolates (U+2066..U+2069)", "\u2066a\u2067b\u2068c\u2069.pdf", "abc.pdf"},
+      {"marks (U+200E, U+200F, U+061C)", "\u200Ea\u200F\u061Cb.pdf", "ab.pdf"},
+      {"override exposes a leading dot", "\u202E.desktop", "desktop"},
+      {"newline and tab", "Beleg\n\t.pdf", "Beleg.pdf"},
+      {"NUL and escape", "a\0b\x1b[31mc.pdf"s, "ab[31mc.pdf"},
+      {"DEL and C1 controls (U+0085, U+009B)", "a\x7f\u0085\u009Bb.pdf", "ab.pdf"},
+      {"bytes that are not UTF-8",
+       "a\xff\xc3"
+       "b.pdf",
+       "ab.pdf"},
+      {"letters of any script stay", "Überweisung_\u05D0\u05D1.pdf",
+       "Überweisung_\u05D0\u05D1.pdf"},
+      {"only controls", "\u202E\u2066\n", "Download"},
+      {"only dots and spaces", " . .. ", "Download"},
+      {"dots around a control", ".\u202E.", "Download"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(safe_download_name(c.suggested), c.saved) << c.why;
 }
 
 TEST(DownloadFileName, NumbersBeforeTheLastExtension) {
