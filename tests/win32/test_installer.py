@@ -129,6 +129,14 @@ class InstallUnderWine(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.desktop = WineDesktop()
+        # One Wine server for every msiexec and reg of the class (the desktop ends it): Wine's
+        # start without a running server costs seconds each time. The first program starts
+        # Wine's own background processes, which then live as long as the server: it runs
+        # without captured output, so that they hold no pipe of a later call open.
+        subprocess.run(['wineserver', '-p'], env=cls.desktop.env(), check=True)
+        subprocess.run(['wine', 'reg', 'query', 'HKCU\\Software'], env=cls.desktop.env(),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True,
+                       timeout=120)
         users = [name for name in os.listdir(os.path.join(WINE_PREFIX, 'drive_c', 'users'))
                  if name != 'Public']
         assert len(users) == 1, users
@@ -155,6 +163,8 @@ class InstallUnderWine(unittest.TestCase):
         shutil.rmtree(cls.scratch, ignore_errors=True)
 
     def setUp(self):
+        self.left_installed = {}
+        self.addCleanup(self.remove_left_installed)
         # A PC with the runtime installed for the user, and a shell that has been used: its
         # profile folder holds the login.
         self.register_runtime('user', '120.0.2210.91')
@@ -179,13 +189,19 @@ class InstallUnderWine(unittest.TestCase):
         return self.msiexec('/i', windows_name(msi), '/qn', *properties, trace=trace)
 
     def installed(self, msi, context):
+        """Installs `msi`; what a test leaves installed is removed after it."""
         result = self.install(msi, *context)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.addCleanup(self.msiexec, '/x', windows_name(msi), '/qn', *context)
+        self.left_installed[msi] = context
+
+    def remove_left_installed(self):
+        for msi, context in self.left_installed.items():
+            self.msiexec('/x', windows_name(msi), '/qn', *context)
 
     def uninstall(self, msi, context):
         result = self.msiexec('/x', windows_name(msi), '/qn', *context)
         self.assertEqual(result.returncode, 0, result.stderr)
+        self.left_installed.pop(msi, None)
 
     def reg(self, *arguments):
         return self.desktop.wine('reg', *arguments)
@@ -261,6 +277,7 @@ class InstallUnderWine(unittest.TestCase):
     def test_newer_version_replaces_the_older_and_keeps_shortcut_and_profile(self):
         self.installed(MSI, PER_USER)
         self.installed(self.newer_msi, PER_USER)
+        del self.left_installed[MSI]  # Replaced by the newer version.
         self.assertEqual(self.registered_products(), ['1.0.1'])
         self.assert_program(self.per_user_program, shell=self.newer_shell)
         self.assertTrue(os.path.isfile(self.shortcut))
@@ -297,6 +314,8 @@ class InstallUnderWine(unittest.TestCase):
                     self.register_runtime(where, version)
                 result = self.install(MSI, *PER_USER, *properties, trace=refused)
                 if refused:
+                    if result.returncode == 0:  # The next case needs a PC without the program.
+                        self.uninstall(MSI, PER_USER)
                     self.assertEqual(result.returncode, REFUSED)
                     self.assertEqual(self.refusals(result.stderr), [RUNTIME_MESSAGE])
                     self.assertFalse(os.path.exists(self.per_user_program))
