@@ -18,9 +18,10 @@ PACKAGES=(
   desktop-file-utils appstream lintian dpkg-dev
   openssl
   # Windows: the MinGW-w64 cross tool chain (GCC 12, posix threads), Wine 8 to run the
-  # Windows tests, pefile to read the executable's resources, msitools/wixl for the installer.
+  # Windows tests, pefile to read the executable's resources, msitools/wixl for the installer,
+  # osslsigncode to sign the executable and the installer (and to verify the signatures).
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-  wine wine64 python3-pefile msitools wixl icoutils
+  wine wine64 python3-pefile msitools wixl icoutils osslsigncode
 )
 
 # The web view SDK of the Windows build (NuGet package, pinned in the project file), restored

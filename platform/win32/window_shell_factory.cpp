@@ -2,6 +2,8 @@
 #include "platform/window_shell_factory.h"
 
 #include <windows.h>
+// After windows.h, which declares what it needs.
+#include <shobjidl.h>
 
 #include <memory>
 #include <utility>
@@ -9,6 +11,7 @@
 #include "platform/application_start.h"
 #include "platform/win32/single_instance.h"
 #include "platform/win32/web_view_host.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_window_shell.h"
 
 namespace tarmel::platform {
@@ -42,6 +45,10 @@ class Win32ApplicationObject : public Application {
 
 Result<std::unique_ptr<Application>> build_application(ApplicationBuilder builder,
                                                        ApplicationSettings settings) {
+  // The process's application user model id is the identifier, the id the installer gives the
+  // Start-menu shortcut: the taskbar groups the windows under the pinned shortcut. It has to be
+  // set before the first window exists; a failure only loses the grouping.
+  SetCurrentProcessExplicitAppUserModelID(win32::to_wide(settings.identifier).c_str());
   // Known before any window, web view environment or profile folder exists.
   auto instance = std::make_unique<win32::SingleInstance>(settings.identifier);
   if (instance->handed_over())
