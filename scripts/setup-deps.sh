@@ -13,6 +13,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus dbus-x11 xdotool imagemagick
   openbox wmctrl python3-gi x11-utils
+  # The accessibility bus and its GObject bindings, through which tests read what a window shows.
+  at-spi2-core gir1.2-atspi-2.0
   libjavascriptcoregtk-4.1-dev
   unicode-data
   desktop-file-utils appstream lintian dpkg-dev

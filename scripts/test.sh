@@ -11,6 +11,13 @@ cmake --preset ci
 cmake --build --preset ci -j "$(nproc)"
 mkdir -p build/ci
 ctest --preset ci 2>&1 | tee build/ci/ctest.log
+# A configure that left out the end-to-end tests still passes ctest: the run counts only if it
+# ran them. ctest closes with a time summary per label, "e2e = ... (N tests)".
+e2e_tests=$(sed -nE 's/^e2e +=.*\(([0-9]+) tests?\)$/\1/p' build/ci/ctest.log)
+if [ "${e2e_tests:-0}" -eq 0 ]; then
+  echo "ctest ran no end-to-end test (label e2e); see the configure output of the ci preset" >&2
+  exit 1
+fi
 
 cmake --preset asan
 cmake --build --preset asan -j "$(nproc)"

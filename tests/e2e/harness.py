@@ -7,7 +7,9 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -186,8 +188,10 @@ class Desktop:
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             self.display = ":" + pipe.readline().strip()
+        # The services that the session bus starts on demand (the accessibility bus, say) get
+        # this desktop's home: their files stay in its folder, and close() finds them.
         bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                          stdout=subprocess.PIPE, text=True)
+                          stdout=subprocess.PIPE, text=True, env=self.env())
         self.bus_address = bus.stdout.readline().strip()
         self._start_window_manager()
         self.start_server()
@@ -242,6 +246,21 @@ class Desktop:
             stop_process(window_manager)
         with open(os.path.join(self.dir, "openbox.out"), errors="replace") as output:
             raise AssertionError("the window manager did not start; it wrote:\n" + output.read())
+
+    def _stop_leftovers(self):
+        """Ends what this desktop's programs left running on their own (a service that the
+        session bus started, say): every process whose environment names this desktop's
+        home."""
+        marker = f"\0HOME={os.path.join(self.dir, 'home')}\0".encode()
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit() or int(entry) == os.getpid():
+                continue
+            try:
+                with open(f"/proc/{entry}/environ", "rb") as environ:
+                    if marker in b"\0" + environ.read():
+                        os.kill(int(entry), signal.SIGKILL)
+            except OSError:
+                pass
 
     def _spawn(self, argv, **kwargs):
         if "stdout" not in kwargs:
@@ -313,6 +332,35 @@ class Desktop:
         wait_until(read, 10, f"xprop to watch {prop}")
         return read
 
+    def start_accessibility_bus(self):
+        """Starts the accessibility bus of this desktop's session and waits until the session
+        bus names it. Started here, not on demand by the session bus, its socket lies in this
+        desktop's folder and it ends with the desktop."""
+        runtime = os.path.join(self.dir, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                    env=self.env(XDG_RUNTIME_DIR=runtime))
+
+        def named():
+            return subprocess.run(
+                ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                 "/org/a11y/bus", "org.a11y.Bus.GetAddress"], env=self.env(),
+                capture_output=True, text=True).stdout.count(runtime) == 1
+        wait_until(named, 10, "the accessibility bus")
+
+    def accessible_texts(self, pid):
+        """What the windows of process `pid` show now, as the accessibility bus tells it: a
+        list of {"role", "name"} of each element on the screen that has a name. The desktop's
+        accessibility bus must run (start_accessibility_bus) and the process with the
+        toolkit's accessibility bridge: a shell started with NO_AT_BRIDGE=None (which the test
+        desktop otherwise sets)."""
+        result = subprocess.run(
+            [sys.executable, os.path.join(os.path.dirname(__file__), "accessible_texts.py"),
+             str(pid)], env=self.env(), capture_output=True, text=True, timeout=30)
+        if result.returncode != 0:
+            raise AssertionError(f"reading the accessible texts failed: {result.stderr}")
+        return json.loads(result.stdout)
+
     def requests(self):
         if not os.path.exists(self.request_log):
             return []
@@ -361,6 +409,7 @@ class Desktop:
                 process.stdout.close()
         for output in self.outputs:
             output.close()
+        self._stop_leftovers()
         shutil.rmtree(self.dir, ignore_errors=True)
 
 

@@ -13,6 +13,8 @@ from harness import ERP_ORIGIN, QUIET_PERIOD, ShellTestCase, wait_until
 
 EXPORT = "EXTF_Buchungsstapel.csv"
 EXPORT_PATH = "/erp/abrechnung/datev-export"
+# Why a download fails whose folder cannot be made, as the notice says it.
+DESTINATION_FAILURE = "Die Datei konnte im Download-Ordner nicht angelegt werden."
 RECEIPT_PATH = "/erp/belege/R-88412.pdf"
 RECEIPT_DOWNLOAD_PATH = "/erp/belege/R-88412/herunterladen"
 # The menu item "DATEV-Export" opens the Abrechnung page, which links to the files.
@@ -31,12 +33,12 @@ if (location.pathname === '/erp/abrechnung')
 """
 
 # The first visit of the Abrechnung page starts one export; the second starts two at once,
-# each in a hidden frame.
+# each in a hidden frame; the third one more.
 ONE_EXPORT_THEN_TWO_AT_ONCE = """
 if (location.pathname === '/erp/abrechnung') addEventListener('load', function () {
   var visit = Number(sessionStorage.getItem('visit') || 0) + 1;
   sessionStorage.setItem('visit', visit);
-  if (visit === 1) { document.getElementById('datev-export').click(); return; }
+  if (visit !== 2) { document.getElementById('datev-export').click(); return; }
   for (var i = 0; i < 2; i++) {
     var frame = document.createElement('iframe');
     frame.hidden = true;
@@ -85,6 +87,18 @@ class DownloadsTest(ShellTestCase):
         time.sleep(QUIET_PERIOD)
         return self.desktop.opened()
 
+    def wait_for_notice(self, shell, text):
+        """Waits until the main window shows `text`; answers all that it shows then. The shell
+        must run with the accessibility bridge."""
+        def shown():
+            texts = self.desktop.accessible_texts(shell.process.pid)
+            return texts if any(element["name"] == text for element in texts) else None
+        try:
+            return wait_until(shown, 30, f"the notice {text!r}")
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}; the window shows "
+                                 f"{self.desktop.accessible_texts(shell.process.pid)}") from None
+
     def saved(self):
         return sorted(os.listdir(self.downloads)) if os.path.isdir(self.downloads) else []
 
@@ -109,10 +123,13 @@ class DownloadsTest(ShellTestCase):
     def test_exports_get_free_names_and_the_notice_opens_them(self):
         self.desktop.set_page_script(ONE_EXPORT_THEN_TWO_AT_ONCE)
         export = served(EXPORT_PATH)
-        shell = self.start_on_login_page()
+        # With the toolkit's accessibility bridge, so that the test can read the notice.
+        self.desktop.start_accessibility_bus()
+        shell = self.start_on_login_page(NO_AT_BRIDGE=None)
 
         shell.keys(*DATEV_EXPORT_ITEM)
         first = self.wait_for_saved(EXPORT, export)
+        self.wait_for_notice(shell, f"{EXPORT} gespeichert")
         shell.keys(OPEN_KEY)
         self.assertEqual(self.wait_for_opened(1), [first])
         shell.keys(SHOW_IN_FOLDER_KEY)
@@ -121,17 +138,18 @@ class DownloadsTest(ShellTestCase):
         # Two more at once: each gets a name of its own, and the first file stays as it was.
         shell.keys(*DATEV_EXPORT_ITEM)
         self.wait_for_saved("EXTF_Buchungsstapel (1).csv", export)
-        last = self.wait_for_saved("EXTF_Buchungsstapel (2).csv", export)
+        self.wait_for_saved("EXTF_Buchungsstapel (2).csv", export)
         time.sleep(QUIET_PERIOD)
         self.assertEqual(self.saved(), sorted([EXPORT, "EXTF_Buchungsstapel (1).csv",
                                                "EXTF_Buchungsstapel (2).csv"]))
         with open(first, "rb") as kept:
             self.assertEqual(kept.read(), export)
-        # The notice tells of the export that finished last.
+        # One more, alone: the notice tells of it, the export that finished last.
+        shell.keys(*DATEV_EXPORT_ITEM)
+        last = self.wait_for_saved("EXTF_Buchungsstapel (3).csv", export)
+        self.wait_for_notice(shell, "EXTF_Buchungsstapel (3).csv gespeichert")
         shell.keys(OPEN_KEY)
-        opened = self.wait_for_opened(3)
-        self.assertIn(opened[2], [os.path.join(self.downloads, "EXTF_Buchungsstapel (1).csv"),
-                                  last])
+        self.assertEqual(self.wait_for_opened(3), [first, self.downloads, last])
 
     def test_a_download_that_cannot_be_saved_offers_nothing_to_open(self):
         # The download folder's place is taken by a file, so the folder cannot be made.
@@ -139,12 +157,16 @@ class DownloadsTest(ShellTestCase):
         with open(self.downloads, "w") as blocking:
             blocking.write("kein Ordner")
         self.desktop.set_page_script(CLICK_ON_ABRECHNUNG % "datev-export")
-        shell = self.start_on_login_page()
+        # With the toolkit's accessibility bridge, so that the test can read the notice.
+        self.desktop.start_accessibility_bus()
+        shell = self.start_on_login_page(NO_AT_BRIDGE=None)
         shell.keys(*DATEV_EXPORT_ITEM)
-        wait_until(lambda: any(r["path"] == EXPORT_PATH for r in self.desktop.requests()), 20,
-                   "the export's request")
-        time.sleep(2 * QUIET_PERIOD)
-        # The failure notice has no "Öffnen" nor "Im Ordner anzeigen".
+        # The notice says why, and offers neither "Öffnen" nor "Im Ordner anzeigen".
+        shown = self.wait_for_notice(
+            shell, f"{EXPORT} konnte nicht gespeichert werden. {DESTINATION_FAILURE}")
+        buttons = [text["name"] for text in shown if text["role"] == "push button"]
+        self.assertNotIn("Öffnen", buttons, shown)
+        self.assertNotIn("Im Ordner anzeigen", buttons, shown)
         shell.keys(OPEN_KEY)
         shell.keys(SHOW_IN_FOLDER_KEY)
         time.sleep(QUIET_PERIOD)

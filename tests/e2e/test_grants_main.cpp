@@ -40,7 +40,7 @@ std::string literal(std::string_view text) { return nlohmann::json(std::string(t
 // Runs in pages of the shell's own asset protocol: reports what the page is, how it was
 // served and whether its call of "plugin:window|title" is admitted, to the development
 // server's probe log. Console warnings are collected from document start on, so a switch to
-// the message transport would show.
+// the message transport would show. A report that does not arrive is sent again.
 std::string asset_page_probe() {
   return "if (location.protocol === " + literal(std::string(platform::ASSET_PROTOCOL) + ":") +
          ") {\n"
@@ -68,7 +68,12 @@ std::string asset_page_probe() {
       facts.windowTitleError = String(e);
     }
     facts.warnings = warnings;
-    fetch(probeUrl, {method: 'POST', mode: 'no-cors', body: JSON.stringify(facts)});
+    // A page about an unreachable ERP is shown while the server is down: its report is sent
+    // again until the server takes it.
+    const send = () => fetch(probeUrl, {method: 'POST', mode: 'no-cors',
+                                        body: JSON.stringify(facts)})
+                           .catch(() => setTimeout(send, 250));
+    send();
   });
 }
 )js";

@@ -76,20 +76,34 @@ class CrashedPageTest(LostPageTestCase):
         self.assertIsNone(shell.process.poll())
 
 
+@needs(TEST_GRANTS_SHELL, "TARMEL_TEST_GRANTS_SHELL (the test build) is not set")
 class UnreachableErpTest(LostPageTestCase):
     def test_the_erp_comes_back_by_itself_once_the_server_is_back(self):
-        shell = self.start_on_login_page()
+        # The test build's pages of the shell report what they show, again and again until
+        # the server takes the report.
+        shell = self.start_on_login_page(TEST_GRANTS_SHELL)
         self.desktop.stop_server()
         shell.keys(*menu_keys("Auswertung", 1))  # "Dashboard": the shell loads ERP + "/erp"
         failed_at = time.monotonic()
+        # The server stays away long enough for the load to fail; the window then shows the
+        # shell's page about it (which the page's report shows once the server is back).
         time.sleep(3)
         self.desktop.start_server()
+        page = self.desktop.wait_for_probe("asset-page", path=UNREACHABLE_PAGE, timeout=20)
+        self.assertEqual(page["label"], "main")
+        for text in ("Tarmel ERP ist nicht erreichbar", ERP_ORIGIN + "/erp"):
+            self.assertIn(text, page["text"])
 
-        self.desktop.wait_for_probe("load", path="/erp", timeout=RETRY_INTERVAL + 20)
+        load = self.desktop.wait_for_probe("load", path="/erp", timeout=RETRY_INTERVAL + 20)
         waited = time.monotonic() - failed_at
         # Nothing but the shell's retry loads the address again, and that waits its interval.
         self.assertGreater(waited, RETRY_INTERVAL - 5)
         self.desktop.wait_for_exactly("load", 1, path="/erp")
+        # The ERP replaced the shell's page: it came after the page's report, and nothing else
+        # reported since.
+        reports = self.desktop.probes()
+        self.assertEqual(reports.index(page) + 1, reports.index(load), reports)
+        self.assertEqual(reports[-1], load, reports)
         self.assertIsNone(shell.process.poll())
 
 
@@ -102,9 +116,7 @@ class UnreachablePageTest(LostPageTestCase):
         failed_at = time.monotonic()
         time.sleep(3)
         self.desktop.start_server()
-        # The page's report went nowhere while the server was down; after a crash of its web
-        # process the shell loads it again, and this time its report arrives.
-        self.kill_web_processes(shell)
+        # The page's report is sent again until the server is back to take it.
         page = self.desktop.wait_for_probe("asset-page", path=UNREACHABLE_PAGE, timeout=20)
         for text in ("Tarmel ERP ist nicht erreichbar",
                      "Der Server nimmt im Moment keine Verbindungen an.",

@@ -3,7 +3,7 @@
 import re
 import unittest
 
-from harness import APP_TITLE, USER_AGENT, ShellTestCase
+from harness import APP_TITLE, USER_AGENT, ShellTestCase, wait_until
 
 # The demo's session cookie as a request carries it; its value is the session.
 SESSION = re.compile(r"(?:^|;\s*)tarmel_sitzung=([^;]+)")
@@ -23,13 +23,16 @@ class MainWindowTest(ShellTestCase):
         shell = self.start_shell()
         load = self.desktop.wait_for_probe("load", path="/erp/login")
         self.assertEqual((load["innerWidth"], load["innerHeight"]), (1440, 900))
-        info = dict(line.strip().split(": ", 1) for line in self.desktop.x(
-            "xwininfo", "-id", shell.window()).splitlines() if ": " in line)
-        centre = (int(info["Absolute upper-left X"]) + int(info["Width"]) // 2,
-                  int(info["Absolute upper-left Y"]) + int(info["Height"]) // 2)
-        # The screen is 1920 x 1200; the frame's title bar shifts the client area a little.
-        self.assertLessEqual(abs(centre[0] - 960), 25)
-        self.assertLessEqual(abs(centre[1] - 600), 25)
+        # The whole window, the window manager's frame included, is centred on the 1920 x 1200
+        # screen, to the pixel that halving an odd difference leaves. The shell places it again
+        # once the manager has framed it.
+        window = shell.window()
+
+        def off_centre():
+            x, y, width, height = self.desktop.window_geometry(window)
+            return (2 * x + width - 1920, 2 * y + height - 1200)
+        wait_until(lambda: all(abs(d) <= 1 for d in off_centre()), 10,
+                   f"the framed window centred (at first off by {off_centre()} half pixels)")
         self.desktop.x("xdotool", "windowsize", shell.window(), "600", "400")
         resized = self.desktop.wait_for_probe("resize")
         self.assertEqual((resized["innerWidth"], resized["innerHeight"]), (1024, 700))

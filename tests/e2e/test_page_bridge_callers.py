@@ -4,11 +4,11 @@ page itself goes there) is never admitted as the ERP page; a frame that knows th
 not heard; a listener or a pending answer of a document that was replaced reaches nothing."""
 
 import json
-import time
 import unittest
+import urllib.parse
 
 from harness import (APP_TITLE, ERP_ORIGIN, START_TIMEOUT, TEST_GRANTS_SHELL, ShellTestCase,
-                     needs)
+                     needs, wait_until)
 from test_app_menu import menu_keys
 
 ORIGINS = f"""
@@ -23,9 +23,19 @@ const settle = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 # The login page sends the main window to a foreign page whose policy blocks the protocol, so
 # its calls go as posted messages. The foreign page asks for a private window at its own
 # address every few milliseconds, tries the asset page, goes to the ERP origin itself while
-# still posting, comes back, and keeps posting while the test picks a menu item.
+# still posting, comes back, and keeps posting while the test picks a menu item. The ERP pages
+# between make the same call, under labels and titles of their own, and note that it was
+# admitted: the first under the same policy (as a posted message) before it goes back to the
+# foreign page, the second on the page that the menu item loads. Calls of one web view are
+# handled in order, so by the second every call that the foreign page got out has been decided.
+CONTROL_TITLES = ["Kontrolle 1", "Kontrolle 2"]
 FOREIGN_PAGE_KEEPS_POSTING = ORIGINS + r"""
 const phishing = {url: FOREIGN + '/erp/login?phish', label: 'phish', title: 'Tarmel ERP Anmeldung'};
+const control = (n) => bridge.invoke('open_impersonation_window',
+                                     {url: ERP + '/erp/lager', label: 'kontrolle-' + n,
+                                      title: 'Kontrolle ' + n})
+  .then(() => report({event: 'admitted', from: location.href}),
+        (error) => report({event: 'control-refused', error: String(error)}));
 function keepPosting() {
   setInterval(() => {
     bridge.invoke('open_impersonation_window', phishing)
@@ -34,6 +44,7 @@ function keepPosting() {
 }
 addEventListener('load', async () => {
   const round = new URLSearchParams(location.search).get('round');
+  if (bridge.metadata.currentWindow.label !== 'main') return;
   if (location.origin === ERP && location.pathname === '/erp/login') {
     location.href = FOREIGN + '/erp/lager' + BLOCKING + '&round=1';
   } else if (location.origin === FOREIGN) {
@@ -43,14 +54,22 @@ addEventListener('load', async () => {
     if (round === '1') {
       location.href = 'tarmel://localhost/';
       await settle(500);
-      location.href = ERP + '/erp/artikel';
+      location.href = ERP + '/erp/artikel' + BLOCKING;
     }
   } else if (location.origin === ERP && location.pathname === '/erp/artikel') {
+    await control(1);
     await report({event: 'erp-reached'});
     location.href = FOREIGN + '/erp/lager' + BLOCKING + '&round=2';
+  } else if (location.origin === ERP && location.pathname === '/erp') {
+    control(2);
   }
 });
 """
+
+
+# The query by which the development server serves a page under a policy that blocks the
+# protocol (as BLOCKING in the page scripts).
+BLOCKING = "?csp=" + urllib.parse.quote("connect-src 'self'", safe="")
 
 
 class CallerTestCase(ShellTestCase):
@@ -71,30 +90,49 @@ class ForeignPageTest(CallerTestCase):
         self.desktop.wait_for_probe("posting", round="1", timeout=START_TIMEOUT)
         self.desktop.wait_for_probe("erp-reached", timeout=30)
         self.desktop.wait_for_probe("posting", round="2", timeout=30)
-        shell.window()
+        # The first control's window took the focus: the main window gets it back for the menu.
+        window = shell.window()
+        self.desktop.x("xdotool", "windowactivate", window)
         shell.keys(*menu_keys("Auswertung", 1))  # "Dashboard": the shell loads ERP + "/erp"
-        self.desktop.wait_for_probe("load", path="/erp", timeout=30)
-        time.sleep(2)
-        self.assertEqual(self.desktop.probes("admitted"), [])
-        self.assertEqual(self.window_titles(), [APP_TITLE])
+        # The ERP pages' own calls are admitted, and their windows are there: the foreign
+        # page's calls reached the bridge as well, and were refused.
+        self.desktop.wait_for_probe("admitted", count=2, timeout=30)
+        self.assertEqual(self.desktop.probes("control-refused"), [])
+        self.assertEqual([p["from"] for p in self.desktop.probes("admitted")],
+                         [ERP_ORIGIN + "/erp/artikel" + BLOCKING, ERP_ORIGIN + "/erp"])
+        expected = sorted([APP_TITLE, *CONTROL_TITLES])
+        try:
+            wait_until(lambda: self.window_titles() == expected, 20, f"the windows {expected}")
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}; there are {self.window_titles()}") from None
         self.assert_no_toolkit_warnings(shell)
 
 
 # The ERP page holds a frame of a foreign origin and one of its own origin. It learns the key
 # (from the test build, standing for a parent that leaked it), registers two callbacks and
-# hands key and callback ids to each frame, which posts a call with them. The top document
-# posts the same call itself, which is answered: the key and the ids are good.
+# hands key and callback ids to each frame, which posts a call with them and says so. Once all
+# four are posted, the top document posts the same call itself, which is answered: the key and
+# the ids are good.
 FRAMES_WITH_THE_KEY = ORIGINS + r"""
 const answered = [];
-function message(key, cmd, payload) {
-  const callback = bridge.transformCallback((v) => answered.push({callback: cmd, value: v}), true);
-  const error = bridge.transformCallback((v) => answered.push({error: cmd, value: v}), true);
+function message(key, cmd, payload, settled = () => {}) {
+  const callback = bridge.transformCallback(
+      (v) => { answered.push({callback: cmd, value: v}); settled(); }, true);
+  const error = bridge.transformCallback(
+      (v) => { answered.push({error: cmd, value: v}); settled(); }, true);
   return JSON.stringify({cmd: cmd, callback: callback, error: error, payload: payload,
                          __TARMEL_INVOKE_KEY__: key});
 }
 if (window.top !== window) {
-  addEventListener('message', (e) => window.ipc.postMessage(e.data));
+  addEventListener('message', (e) => {
+    window.ipc.postMessage(e.data);
+    e.source.postMessage('posted', '*');
+  });
 } else if (location.pathname === '/erp/login') addEventListener('load', async () => {
+  let posted = 0;
+  let all_posted;
+  const four_posted = new Promise((resolve) => { all_posted = resolve; });
+  addEventListener('message', (e) => { if (e.data === 'posted' && ++posted === 4) all_posted(); });
   const key = await bridge.invoke('plugin:test|invoke_key');
   const frames = [];
   for (const origin of [FOREIGN, ERP]) {
@@ -110,42 +148,52 @@ if (window.top !== window) {
     frame.contentWindow.postMessage(
         message(key, 'open_impersonation_window', open('frame-' + index)), '*');
   }
-  await settle(2000);
-  window.ipc.postMessage(message(key, 'plugin:test|echo', {top: true}));
-  await settle(1000);
+  await four_posted;
+  await new Promise((resolve) => window.ipc.postMessage(
+      message(key, 'plugin:test|echo', {top: true}, resolve)));
   report({event: 'frames', answered: answered});
 });
 """
 
-# A page listens to an event and starts a call that answers after 1.5 s, then goes to another
+# A page listens to an event and starts a call that answers after 1.5 s; a quick call after it
+# shows that the bridge has it (calls of a document are read in order). Then it goes to another
 # page of the same origin. That page lays traps under the old document's listener and callback
-# ids (the listeners object and the callback table are open to it) and emits the event after
-# the late answer is due: whatever still went to the old document would land in a trap.
+# ids (the listeners object and the callback table are open to it), listens to the event itself
+# and starts the same slow call: its own answer comes after the old one was due. Then it emits
+# the event and waits until its own listener has it. Whatever still went to the old document
+# would land in a trap; the new document's own listener and answer show that event and answer
+# were sent.
 REPLACED_DOCUMENT = ORIGINS + r"""
+const listen = (handle) => bridge.invoke('plugin:event|listen',
+    {event: 'bestand', target: {kind: 'Any'}, handler: bridge.transformCallback(handle)});
 addEventListener('load', async () => {
   const old = sessionStorage.getItem('old');
   if (location.pathname === '/erp/login' && VIA_MESSAGES && !location.search) {
     location.href = ERP + '/erp/login' + BLOCKING;
   } else if (location.pathname === '/erp/login') {
-    const handler = bridge.transformCallback(() => {});
-    const listener = await bridge.invoke('plugin:event|listen',
-                                         {event: 'bestand', target: {kind: 'Any'}, handler: handler});
+    const listener = await listen(() => {});
     const before = new Set(bridge.callbacks.keys());
     bridge.invoke('plugin:test|answer_after', {ms: 1500});
     const ids = [...bridge.callbacks.keys()].filter((id) => !before.has(id));
+    await bridge.invoke('plugin:test|echo', {before_leaving: true});
     sessionStorage.setItem('old', JSON.stringify({listener: listener, ids: ids}));
-    await report({event: 'listening'});
+    await report({event: 'listening', ids: ids.length});
     location.href = ERP + '/erp/lager' + location.search;
   } else if (location.pathname === '/erp/lager' && old) {
     const {listener, ids} = JSON.parse(old);
     const caught = [];
+    const own = [];
     for (const id of ids) bridge.callbacks.set(id, (value) => caught.push({answer: value}));
     const trap = bridge.transformCallback((event) => caught.push({event: event}));
     window.__internal_unstable_listeners_object_id__ = {bestand: {[listener]: {handlerId: trap}}};
-    await settle(2500);
+    let heard;
+    const event_heard = new Promise((resolve) => { heard = resolve; });
+    await listen((event) => { own.push({event: event.payload}); heard(); });
+    own.push({answer: await bridge.invoke('plugin:test|answer_after', {ms: 1500})});
     const emitted = await bridge.invoke('plugin:event|emit', {event: 'bestand', payload: {n: 1}});
-    await settle(500);
-    report({event: 'replaced', emitted: emitted, caught: caught});
+    await event_heard;
+    await bridge.invoke('plugin:test|echo', {after_the_event: true});
+    report({event: 'replaced', emitted: emitted, caught: caught, own: own});
   }
 });
 """
@@ -203,17 +251,24 @@ class DocumentTest(CallerTestCase):
         self.assertEqual(frames["answered"],
                          [{"callback": "plugin:test|echo", "value": {"top": True}}])
         self.assertEqual(self.window_titles(), [APP_TITLE])
-        self.assertEqual(shell.stderr_text().count("refused a page call that a sub-frame posted"),
-                         4)
+        # Each frame's two calls reached the bridge and were refused.
+        def refusals():
+            return shell.stderr_text().count("refused a page call that a sub-frame posted")
+        wait_until(lambda: refusals() >= 4, 10, "the bridge's four refusals")
+        self.assertEqual(refusals(), 4)
         self.assert_no_toolkit_warnings(shell)
 
     def replaced_document_catches(self, via_messages):
         self.desktop.set_page_script(
             f"const VIA_MESSAGES = {json.dumps(via_messages)};" + REPLACED_DOCUMENT)
         shell = self.start_shell(TEST_GRANTS_SHELL)
-        self.desktop.wait_for_probe("listening", timeout=START_TIMEOUT)
+        listening = self.desktop.wait_for_probe("listening", timeout=START_TIMEOUT)
+        # The slow call's answer and error callbacks.
+        self.assertEqual(listening["ids"], 2)
         replaced = self.desktop.wait_for_probe("replaced", timeout=30)
         self.assertEqual(replaced["emitted"], None)
+        # The new document got its own answer and the event: both were sent.
+        self.assertEqual(replaced["own"], [{"answer": "late"}, {"event": {"n": 1}}])
         self.assert_no_toolkit_warnings(shell)
         return replaced["caught"]
 

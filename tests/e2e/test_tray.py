@@ -4,7 +4,6 @@ import json
 import os
 import subprocess
 import sys
-import time
 import unittest
 
 from gi.repository import Gio, GLib
@@ -68,6 +67,18 @@ class TrayTest(ShellTestCase):
         return [line.split(":", 1)[1].strip() for line in record.splitlines()
                 if line.strip().startswith("window state:")]
 
+    def wait_until_handled(self, window):
+        """Waits until the window manager has handled whatever the shell asked of it in reply
+        to the item calls made so far. The shell answers a call on its main loop, and the
+        toolkit sends its requests to the X server before that loop waits again, so once the
+        shell has answered one more call, those requests are with the X server. The window
+        manager then handles them before a request that the test sends after them: the test
+        asks it to keep `window` above others and waits until it says so."""
+        self.item_property("ToolTip")
+        self.desktop.x("wmctrl", "-i", "-r", window, "-b", "add,above")
+        wait_until(lambda: "_NET_WM_STATE_ABOVE" in self.desktop.x(
+            "xprop", "-id", window, "_NET_WM_STATE"), 10, "the window manager's answer")
+
     def visible_windows(self):
         return self.desktop.x("xdotool", "search", "--onlyvisible", "--name", f"^{APP_TITLE}$",
                               check=False).split()
@@ -87,7 +98,7 @@ class TrayTest(ShellTestCase):
         managed_windows = self.desktop.spy("_NET_CLIENT_LIST")
         for method in ("SecondaryActivate", "ContextMenu"):
             self.item_call(method, 0, 0)
-        time.sleep(1)  # time for a wrongly shown window to be mapped
+        self.wait_until_handled(window)
         self.assertEqual(self.visible_windows(), [])
         self.assertEqual(self.states(window_states()), ["Iconic"])
         self.assertEqual(len(set(managed_windows().splitlines())), 1, managed_windows())

@@ -6,7 +6,8 @@ import unittest
 from harness import ShellTestCase, wait_until
 
 INNER = (1440, 900)
-MIN_INNER = (1024, 700)
+# A client area that every screen of the table has room for, above the smallest window.
+MEASURE = (1100, 740)
 
 
 class Placement:
@@ -40,12 +41,40 @@ class Placement:
             if self.FILLS[axis]:
                 self.assertEqual(length, screen[axis], geometry)
 
-        def page_has_its_size():
+        # The page fills the window's client area (the screen less the frame, as checked above)
+        # below the menu bar where the window fills the screen, and has the requested size on
+        # an axis where it does not. The menu bar's height is the toolkit's: it is measured as
+        # what the client area has beyond the page once the window is given a size of the
+        # test's own.
+        client = self.client_size(window)
+        width = client[0] if self.FILLS[0] else INNER[0]
+
+        def placed():
             size = self.page_size()
-            return size and all(
-                size[axis] >= MIN_INNER[axis] if self.FILLS[axis] else size[axis] == INNER[axis]
-                for axis in (0, 1))
-        wait_until(page_has_its_size, 10, f"the page's size, now {self.page_size()}")
+            return size if size and size[0] == width and (
+                self.FILLS[1] or size[1] == INNER[1]) else None
+        placed_size = wait_until(placed, 10, f"the page's size to be {width} wide"
+                                             + ("" if self.FILLS[1] else f" and {INNER[1]} high"))
+        if self.FILLS[1]:
+            self.assertEqual(placed_size[1], client[1] - self.menu_bar_height(window),
+                             f"client area {client}")
+
+    def client_size(self, window):
+        info = dict(line.strip().split(": ", 1) for line in self.desktop.x(
+            "xwininfo", "-id", window).splitlines() if ": " in line)
+        return int(info["Width"]), int(info["Height"])
+
+    def menu_bar_height(self, window):
+        """Gives the window a client area of MEASURE and answers how much taller that is than
+        the page then is."""
+        self.desktop.x("xdotool", "windowsize", window, *(str(n) for n in MEASURE))
+
+        def resized():
+            size = self.page_size()
+            return size if size[0] == MEASURE[0] else None
+        page = wait_until(resized, 10, f"the page's width after a resize to {MEASURE}")
+        self.assertEqual(self.client_size(window), MEASURE)
+        return MEASURE[1] - page[1]
 
 
 class Laptop1366x768(Placement, ShellTestCase):

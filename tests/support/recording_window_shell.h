@@ -1,5 +1,6 @@
 // A window shell for unit tests: it keeps windows as plain records and writes down every
-// request, so tests can check what the shell's routines asked for and in which order.
+// request, so tests can check what the shell's routines asked for and in which order. It
+// creates a window only where the real shells would (platform/window_creation_check.h).
 #pragma once
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/window_creation_check.h"
 #include "platform/window_shell.h"
 
 namespace tarmel::testing {
@@ -43,8 +45,10 @@ class RecordingWindowShell : public platform::WindowShell {
   Result<void> create_window(const platform::WindowDescription& d) override {
     calls.push_back("create_window " + d.label + " " + d.url);
     if (auto f = fail("create_window")) return *f;
-    if (windows.count(d.label))
-      return Error{"a window with label `" + d.label + "` already exists"};
+    // The checks and refusal texts of the real shells, which they all share.
+    if (auto refusal = platform::check_window_creation(d.label, d.url, has_window(d.label));
+        !refusal)
+      return refusal;
     Window w{d, {}};
     w.state.title = d.title;
     windows.emplace(d.label, w);

@@ -93,8 +93,13 @@ class Win32ShellTest(unittest.TestCase):
         self.assertEqual(self.probe("client"), "1440 900")
         left, top, right, bottom, *work = map(int, self.probe("placement").split())
         work_left, work_top, work_right, work_bottom = work
+        # The 1920 x 1200 screen has room for the whole window: it is centred on the work
+        # area on both axes, to the pixel that halving an odd difference leaves.
         self.assertLessEqual(abs((left + right) - (work_left + work_right)), 1,
                              "centred horizontally on the work area")
+        self.assertLessEqual(abs((top + bottom) - (work_top + work_bottom)), 1,
+                             f"centred vertically on the work area {work}: "
+                             f"{(left, top, right, bottom)}")
         self.assertGreaterEqual(top, work_top)
         self.assertLessEqual(bottom, work_bottom)
         # A smaller size is refused: the client area stays at the minimum.

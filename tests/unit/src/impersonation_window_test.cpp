@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/window_creation_check.h"
 #include "src/main_window.h"
 #include "tests/support/recording_window_shell.h"
 
@@ -155,7 +156,32 @@ TEST(ImpersonationWindow, TheWindowShellsRefusalIsTheAnswer) {
   taken.failures["close_window"] = "cannot close";
   Call again{taken};
   again.invoke(arguments("https://b.de/", "imp", "T"));
-  EXPECT_EQ(again.failure(), "a window with label `imp` already exists");
+  EXPECT_EQ(again.failure(), "a webview with label `imp` already exists");
+}
+
+// The window shell's shared checks answer a label or address that no real shell accepts; the
+// window is not created, and the label stays free.
+TEST(ImpersonationWindow, WhatTheWindowShellsRefuseIsNeverCreated) {
+  struct Case {
+    std::string url;
+    std::string label;
+  };
+  const std::vector<Case> cases{
+      {"https://a.de/", "zwei worte"},
+      {"https://a.de/", "semikolon;"},
+      {"data:text/html,<b>x</b>", "daten"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label + " " + c.url);
+    testing::RecordingWindowShell shell;
+    Call call{shell};
+    call.invoke(arguments(c.url, c.label, "T"));
+    const Result<void> refusal = platform::check_window_creation(c.label, c.url, false);
+    ASSERT_FALSE(refusal);
+    EXPECT_EQ(call.failure(), refusal.error().message);
+    EXPECT_FALSE(shell.has_window(c.label));
+    EXPECT_TRUE(shell.window_labels().empty());
+  }
 }
 
 // Runs the closes that the window shell has been asked for, and those that they lead to, as
