@@ -3,9 +3,10 @@
 // set-up step).
 #pragma once
 
-#include <cstdio>
+#include <string>
 
 #include "platform/application.h"
+#include "platform/failure_report.h"
 #include "platform/window_shell_factory.h"
 
 namespace tarmel::platform {
@@ -17,9 +18,9 @@ class HandedOverApplication final : public Application {
 };
 
 // The loop's first task on `shell`, the back end's window shell: gives every web view its
-// hooks, then runs the set-up step. A failed set-up writes SETUP_FAILURE_PREFIX and the error
-// text to standard error and ends the loop with SETUP_FAILURE_STATUS. A back end that can hold
-// windows back (hold_new_windows / present_held_windows) shows the set-up's windows only once
+// hooks, then runs the set-up step. A failed set-up reports SETUP_FAILURE_PREFIX and the error
+// text (platform/failure_report.h) and ends the loop with SETUP_FAILURE_STATUS. A back end that can
+// hold windows back (hold_new_windows / present_held_windows) shows the set-up's windows only once
 // all of it has succeeded.
 template <typename Shell>
 void run_first_task(const ApplicationBuilder& builder, Shell& shell) {
@@ -32,8 +33,7 @@ void run_first_task(const ApplicationBuilder& builder, Shell& shell) {
     if constexpr (holds_windows) shell.present_held_windows();
     return;
   }
-  std::fprintf(stderr, "%s%s\n", SETUP_FAILURE_PREFIX, setup.error().message.c_str());
-  std::fflush(stderr);
+  report_failure(std::string(SETUP_FAILURE_PREFIX) + setup.error().message);
   shell.quit(SETUP_FAILURE_STATUS);
 }
 

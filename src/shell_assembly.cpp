@@ -8,6 +8,7 @@
 #include "bridge/invoke_key.h"
 #include "context/build_settings.h"
 #include "context/product_identity.h"
+#include "platform/failure_report.h"
 #include "platform/window_shell_factory.h"
 #include "src/context_thread.h"
 #include "src/later_start.h"
@@ -17,14 +18,14 @@
 namespace tarmel {
 namespace {
 
-// Written to standard error, followed by ": " and the error, when the shell cannot start.
+// Reported (standard error and, on Windows, a message box), followed by ": " and the error, when
+// the shell cannot start.
 std::string startup_error_message() {
   return "Fehler beim Starten von " + std::string(PRODUCT_NAME);
 }
 
 [[noreturn]] void fail(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
-  std::fflush(stderr);
+  platform::report_failure(line);
   std::exit(EXIT_FAILURE);
 }
 

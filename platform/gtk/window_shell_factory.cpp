@@ -5,9 +5,11 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "platform/application_start.h"
+#include "platform/failure_report.h"
 #include "platform/gtk/desktop_identity.h"
 #include "platform/gtk/gtk_window_shell.h"
 #include "platform/gtk/single_instance.h"
@@ -52,5 +54,13 @@ Result<std::unique_ptr<Application>> build_application(ApplicationBuilder builde
   return std::unique_ptr<Application>(std::make_unique<GtkApplicationObject>(
       std::move(builder), std::move(settings), std::move(instance)));
 }
+
+}  // namespace tarmel::platform
+
+namespace tarmel::platform {
+
+// The Linux shell keeps its failures on standard error, which the launcher's session journal
+// and a terminal both show; it opens no dialog of its own.
+void show_failure_to_person(std::string_view) {}
 
 }  // namespace tarmel::platform

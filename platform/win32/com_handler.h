@@ -40,9 +40,7 @@ class ComHandler<Interface, std::function<HRESULT(Args...)>> final : public ComO
 // A new handler whose Invoke calls `function`; the caller holds its one reference.
 template <typename Interface, typename Function>
 ComPtr<Interface> make_handler(Function function) {
-  ComPtr<Interface> handler;
-  handler.Attach(new ComHandler<Interface>(std::move(function)));
-  return handler;
+  return adopt<Interface>(new ComHandler<Interface>(std::move(function)));
 }
 
 }  // namespace tarmel::platform::win32

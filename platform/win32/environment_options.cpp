@@ -56,9 +56,7 @@ class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOption
 }  // namespace
 
 ComPtr<ICoreWebView2EnvironmentOptions> make_environment_options() {
-  ComPtr<ICoreWebView2EnvironmentOptions> options;
-  options.Attach(new EnvironmentOptions());
-  return options;
+  return adopt<ICoreWebView2EnvironmentOptions>(new EnvironmentOptions());
 }
 
 }  // namespace tarmel::platform::win32

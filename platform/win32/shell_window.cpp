@@ -169,6 +169,16 @@ LRESULT ShellWindow::handle(UINT message, WPARAM w, LPARAM l) {
     case WM_SIZE:
       fit_web_view();
       return 0;
+    case WM_MOVE:
+    case WM_MOVING:
+      if (web_view_) web_view_->window_moved();
+      return DefWindowProcW(window_, message, w, l);
+    case WM_SETFOCUS:
+      // The window got the keyboard focus: at start-up, on activation (Alt+Tab, a click, the
+      // default handling of WM_ACTIVATE), from the tray and from a later start's hand-over.
+      // The focus belongs to the page, not to the frame around it.
+      if (web_view_) web_view_->take_focus();
+      return 0;
     case WM_DPICHANGED: {
       const RECT* suggested = reinterpret_cast<const RECT*>(l);
       SetWindowPos(window_, nullptr, suggested->left, suggested->top,

@@ -28,6 +28,14 @@ class StandInWebView : public WebViewHost {
     return report("evaluate", script);
   }
 
+  // A plain child window has no page to focus and no pop-ups to place.
+  void take_focus() override {}
+  void window_moved() override {}
+
+  Result<void> toggle_devtools() override {
+    return Error{"developer tools are not available in this build"};
+  }
+
  private:
   Result<void> report(std::string_view request, std::string_view text) {
     std::fprintf(stderr, "web view %s: %.*s %.*s\n", label_.c_str(),
@@ -44,6 +52,8 @@ class StandInWebView : public WebViewHost {
 }  // namespace
 
 Result<void> prepare_web_views() { return success(); }
+
+void release_web_views() {}
 
 Result<std::unique_ptr<WebViewHost>> create_web_view_host(const WebViewSetup& setup) {
   HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, setup.parent,

@@ -27,6 +27,18 @@ class WebViewHost {
 
   // Runs a script in the current page; its result is dropped.
   virtual Result<void> evaluate_script(std::string_view script) = 0;
+
+  // Moves the keyboard focus into the page; when the web view does not exist yet, it takes the
+  // focus as soon as it does. Called whenever the window gets the focus.
+  virtual void take_focus() = 0;
+
+  // The window (or an ancestor) moved on the screen; the web view places its pop-ups (drop-down
+  // lists, dialogs) from the new position.
+  virtual void window_moved() = 0;
+
+  // Turns the developer tools on and opens them. Only the page bridge's admitted toggle command
+  // reaches this (the same decision as on Linux); until then the web view keeps them off.
+  virtual Result<void> toggle_devtools() = 0;
 };
 
 // What a web view needs to come into being inside `parent`: the window's description (URL,
@@ -52,5 +64,8 @@ Result<void> prepare_web_views();
 
 // Creates the web view of a new window.
 Result<std::unique_ptr<WebViewHost>> create_web_view_host(const WebViewSetup& setup);
+
+// Releases the engine of the process once every window is gone, after the loop.
+void release_web_views();
 
 }  // namespace tarmel::platform::win32

@@ -128,8 +128,8 @@ class PendingRequest {
   static void finish(ICoreWebView2Environment* environment,
                      ICoreWebView2WebResourceRequestedEventArgs* args,
                      const ProtocolResponse& response) {
-    ComPtr<IStream> body;
-    body.Attach(SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
+    ComPtr<IStream> body =
+        adopt(SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
     ComPtr<ICoreWebView2WebResourceResponse> reply;
     std::wstring headers = header_block(response.headers);
     if (SUCCEEDED(environment->CreateWebResourceResponse(
@@ -207,14 +207,35 @@ std::uint64_t next_document_generation() {
   return ++last;
 }
 
-void add_script(ICoreWebView2* web_view, const std::string& source) {
+// The registrations of one web view's scripts: `done` runs once, when the last one has
+// completed (S_OK) or at the first that failed (its error).
+struct ScriptRegistrations {
+  std::size_t waiting = 1;  // held until every registration has been asked for
+  std::function<void(HRESULT)> done;
+
+  void completed(HRESULT result) {
+    if (!done) return;
+    if (FAILED(result)) {
+      std::exchange(done, nullptr)(result);
+      return;
+    }
+    if (--waiting == 0) std::exchange(done, nullptr)(S_OK);
+  }
+};
+
+void add_script(ICoreWebView2* web_view, const std::string& source,
+                const std::shared_ptr<ScriptRegistrations>& registrations) {
   std::wstring text = to_wide(top_level_only(source));
-  web_view->AddScriptToExecuteOnDocumentCreated(
-      text.c_str(),
-      make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>([](HRESULT,
-                                                                                        LPCWSTR) {
-        return S_OK;
-      }).Get());
+  ++registrations->waiting;
+  // A script applies only to documents created after its registration has completed.
+  HRESULT asked = web_view->AddScriptToExecuteOnDocumentCreated(
+      text.c_str(), make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+                        [registrations](HRESULT result, LPCWSTR) {
+                          registrations->completed(result);
+                          return S_OK;
+                        })
+                        .Get());
+  if (FAILED(asked)) registrations->completed(asked);
 }
 
 void filter_requests(ICoreWebView2* web_view, std::string_view protocol) {
@@ -239,7 +260,8 @@ std::string top_level_only(const std::string& script) {
 
 void attach_page_bridge(ICoreWebView2* web_view, ICoreWebView2Environment* environment,
                         const WebViewHooks& hooks, const WebViewContext& context,
-                        PostToLoop post_to_loop, std::shared_ptr<OwnNavigation> own_navigation) {
+                        PostToLoop post_to_loop, std::shared_ptr<OwnNavigation> own_navigation,
+                        std::function<void(HRESULT)> scripts_registered) {
   guard_navigations(web_view, std::move(own_navigation));
 
   // The web view's labels and the document generation it shows: a new one begins when a new
@@ -256,10 +278,14 @@ void attach_page_bridge(ICoreWebView2* web_view, ICoreWebView2Environment* envir
           .Get(),
       &loading);
 
-  if (hooks.posted_message) add_script(web_view, host_message_script());
+  auto registrations = std::make_shared<ScriptRegistrations>();
+  registrations->done = std::move(scripts_registered);
+  if (hooks.posted_message) add_script(web_view, host_message_script(), registrations);
   if (hooks.scripts) {
-    for (const UserScript& script : hooks.scripts(context)) add_script(web_view, script.source);
+    for (const UserScript& script : hooks.scripts(context))
+      add_script(web_view, script.source, registrations);
   }
+  registrations->completed(S_OK);
 
   if (hooks.ipc_request) filter_requests(web_view, IPC_PROTOCOL);
   if (hooks.asset_request) filter_requests(web_view, ASSET_PROTOCOL);

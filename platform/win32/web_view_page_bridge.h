@@ -25,11 +25,14 @@ struct OwnNavigation {
 // `window.chrome.webview.postMessage`) and the hooks' scripts, each for the top-level document
 // only; filters the "ipc" and asset hosts to the hooks; hands top-frame messages to the hooks;
 // refuses navigations of pages and frames to the shell's own hosts (only the shell's own
-// navigation, `own_navigation`, may go there). Call before the web view's first navigation.
-// `hooks` must outlive the web view.
+// navigation, `own_navigation`, may go there). `scripts_registered` runs once, later, on the
+// loop thread: with S_OK when the web view has completed every script's registration (make the
+// first navigation only then: a document created earlier runs without them), or with the
+// error of the first registration that failed. `hooks` must outlive the web view.
 void attach_page_bridge(ICoreWebView2* web_view, ICoreWebView2Environment* environment,
                         const WebViewHooks& hooks, const WebViewContext& context,
-                        PostToLoop post_to_loop, std::shared_ptr<OwnNavigation> own_navigation);
+                        PostToLoop post_to_loop, std::shared_ptr<OwnNavigation> own_navigation,
+                        std::function<void(HRESULT)> scripts_registered);
 
 // The script that defines `window.ipc` in a top-level document.
 std::string host_message_script();

@@ -2,15 +2,40 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
+#include "context/product_identity.h"
+#include "platform/failure_report.h"
 #include "platform/win32/com_handler.h"
 #include "platform/win32/com_text.h"
 #include "platform/win32/environment_options.h"
+#include "platform/win32/wide_text.h"
 
 namespace tarmel::platform::win32 {
 namespace {
 
 using GetBrowserVersion = HRESULT(STDAPICALLTYPE*)(PCWSTR, LPWSTR*);
+
+// What the runtime answers when the profile folder is still in use by a browser process of
+// another environment (a previous run that is still closing): it is asked again every
+// RETRY_INTERVAL_MS, ENVIRONMENT_ATTEMPTS times in all (about five seconds).
+const HRESULT PROFILE_FOLDER_IN_USE = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+constexpr int ENVIRONMENT_ATTEMPTS = 11;
+constexpr UINT RETRY_INTERVAL_MS = 500;
+
+// The one runtime whose timer runs (the process has one).
+WebViewRuntime* retrying = nullptr;
+
+std::string environment_failure(HRESULT result, const std::wstring& profile_folder) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(result));
+  std::string line = "Die Web-Ansicht von " + std::string(PRODUCT_NAME) + " kann nicht starten";
+  if (result == PROFILE_FOLDER_IN_USE)
+    line += ": der Profilordner " + to_utf8(profile_folder) +
+            " wird noch von einem anderen Vorgang benutzt. Bitte alle Fenster von " +
+            std::string(PRODUCT_NAME) + " schließen und erneut starten";
+  return line + " (" + code + ").";
+}
 
 constexpr char LOADER_MISSING[] =
     "die Web-Ansicht kann nicht geladen werden: WebView2Loader.dll fehlt neben tarmel-erp.exe. "
@@ -81,13 +106,24 @@ void WebViewRuntime::with_environment(const std::wstring& profile_folder, Enviro
   }
   waiting_.push_back(std::move(ready));
   state_ = State::Creating;
+  profile_folder_ = profile_folder;
+  create_environment();
+}
+
+WebViewRuntime::~WebViewRuntime() {
+  if (timer_) KillTimer(nullptr, timer_);
+  if (retrying == this) retrying = nullptr;
+}
+
+void WebViewRuntime::create_environment() {
+  ++attempts_;
   auto handler = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
       [this](HRESULT result, ICoreWebView2Environment* environment) {
         environment_created(result, environment);
         return S_OK;
       });
   auto options = make_environment_options();
-  HRESULT started = create_(nullptr, profile_folder.empty() ? nullptr : profile_folder.c_str(),
+  HRESULT started = create_(nullptr, profile_folder_.empty() ? nullptr : profile_folder_.c_str(),
                             options.Get(), handler.Get());
   if (FAILED(started)) environment_created(started, nullptr);
 }
@@ -97,14 +133,44 @@ void WebViewRuntime::environment_created(HRESULT result, ICoreWebView2Environmen
   if (SUCCEEDED(result) && environment) {
     environment_ = environment;
     state_ = State::Ready;
+  } else if (result == PROFILE_FOLDER_IN_USE && attempts_ < ENVIRONMENT_ATTEMPTS &&
+             schedule(RETRY_INTERVAL_MS)) {
+    return;
   } else {
-    std::fprintf(stderr, "web view environment could not be created (0x%08lx)\n",
-                 static_cast<unsigned long>(result));
     state_ = State::Failed;
+    failure_ = environment_failure(FAILED(result) ? result : E_FAIL, profile_folder_);
+    // The message box is a modal loop: it runs from the loop, not inside the runtime's
+    // completion handler.
+    if (!schedule(0)) report_and_quit();
   }
   auto waiting = std::move(waiting_);
   waiting_.clear();
   for (auto& ready : waiting) ready(environment_.Get());
+}
+
+bool WebViewRuntime::schedule(UINT milliseconds) {
+  retrying = this;
+  timer_ = SetTimer(nullptr, 0, milliseconds, &WebViewRuntime::timer_due);
+  return timer_ != 0;
+}
+
+void WebViewRuntime::report_and_quit() {
+  report_failure(failure_);
+  // On the loop thread: its loop ends with status 1.
+  PostQuitMessage(1);
+}
+
+// The next attempt, or the report of the last one's failure.
+void CALLBACK WebViewRuntime::timer_due(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  WebViewRuntime* runtime = retrying;
+  retrying = nullptr;
+  if (!runtime || runtime->timer_ != timer) return;
+  runtime->timer_ = 0;
+  if (runtime->state_ == State::Failed)
+    runtime->report_and_quit();
+  else
+    runtime->create_environment();
 }
 
 }  // namespace tarmel::platform::win32

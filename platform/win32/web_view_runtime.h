@@ -26,10 +26,14 @@ class WebViewRuntime {
   static Result<std::unique_ptr<WebViewRuntime>> start();
 
   // Runs `ready` with the environment on the loop thread, at once when it exists, else when it
-  // has been created. `ready` gets null when the environment cannot be created. The first call
-  // creates the environment on the persistent profile in `profile_folder` (empty: the runtime's
-  // default folder); every later call shares it.
+  // has been created. The first call creates the environment on the persistent profile in
+  // `profile_folder` (empty: the runtime's default folder); every later call shares it. A profile
+  // folder still held by a previous run is asked for again for a few seconds. When the
+  // environment cannot be created, the failure is reported to the person, the loop ends with
+  // status 1 and `ready` gets null.
   void with_environment(const std::wstring& profile_folder, EnvironmentReady ready);
+
+  ~WebViewRuntime();
 
  private:
   using CreateEnvironment =
@@ -37,9 +41,18 @@ class WebViewRuntime {
                                ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
 
   explicit WebViewRuntime(CreateEnvironment create) : create_(create) {}
+  void create_environment();
   void environment_created(HRESULT result, ICoreWebView2Environment* environment);
+  // Runs timer_due after `milliseconds`; false when no timer could be set.
+  bool schedule(UINT milliseconds);
+  static void CALLBACK timer_due(HWND, UINT, UINT_PTR timer, DWORD);
+  void report_and_quit();
 
   CreateEnvironment create_;
+  std::wstring profile_folder_;
+  int attempts_ = 0;
+  UINT_PTR timer_ = 0;
+  std::string failure_;
   enum class State { NotRequested, Creating, Ready, Failed } state_ = State::NotRequested;
   ComPtr<ICoreWebView2Environment> environment_;
   std::vector<EnvironmentReady> waiting_;

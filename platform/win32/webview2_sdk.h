@@ -12,4 +12,14 @@ namespace tarmel::platform::win32 {
 
 using Microsoft::WRL::ComPtr;
 
+// Takes over the one reference of a pointer just made (`new`, or a function that returns an
+// owned reference). MinGW's ComPtr::Attach adds a reference of its own, unlike the Windows
+// SDK's, so an object attached with it is never freed.
+template <typename Interface>
+ComPtr<Interface> adopt(Interface* owned) {
+  ComPtr<Interface> pointer;
+  *pointer.GetAddressOf() = owned;
+  return pointer;
+}
+
 }  // namespace tarmel::platform::win32

@@ -1,8 +1,11 @@
 #include "platform/win32/win32_window_shell.h"
 
+#include <shellscalingapi.h>
+
 #include <algorithm>
 #include <utility>
 
+#include "platform/win32/failure_notice.h"
 #include "platform/win32/profile_folder.h"
 #include "platform/win32/single_instance.h"
 #include "platform/win32/wide_text.h"
@@ -25,15 +28,11 @@ Monitor monitor_from(HMONITOR handle) {
   MONITORINFOEXW info{};
   info.cbSize = sizeof(info);
   GetMonitorInfoW(handle, &info);
+  // The monitor's own effective DPI (per-monitor aware process); LOGPIXELSX would give the
+  // system DPI, the same for every monitor.
   UINT dpi_x = BASE_DPI;
   UINT dpi_y = BASE_DPI;
-  // Shcore's GetDpiForMonitor would need another library; the window DPI API suffices here.
-  if (HDC screen = CreateDCW(info.szDevice, nullptr, nullptr, nullptr)) {
-    dpi_x = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSX));
-    dpi_y = dpi_x;
-    DeleteDC(screen);
-  }
-  (void)dpi_y;
+  if (FAILED(GetDpiForMonitor(handle, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y))) dpi_x = BASE_DPI;
   const RECT& r = info.rcMonitor;
   return Monitor{to_utf8(info.szDevice), PhysicalPosition{r.left, r.top},
                  PhysicalSize{r.right - r.left, r.bottom - r.top}, scale_of(dpi_x)};
@@ -88,6 +87,18 @@ int Win32WindowShell::run_loop() {
   // The tray entry leaves the notification area with the loop.
   tray_.reset();
   return static_cast<int>(message.wParam);
+}
+
+void Win32WindowShell::close_every_window() {
+  // Each ShellWindow closes its web view, then destroys its native window.
+  window_order_.clear();
+  windows_.clear();
+  oldest_window_owns_failure_notices();
+}
+
+void Win32WindowShell::oldest_window_owns_failure_notices() const {
+  const ShellWindow* oldest = window_order_.empty() ? nullptr : find(window_order_.front());
+  set_failure_notice_owner(oldest ? oldest->handle() : nullptr);
 }
 
 bool Win32WindowShell::translate_accelerator(MSG& message) {
@@ -178,6 +189,7 @@ Result<void> Win32WindowShell::create_window(const WindowDescription& descriptio
   ShellWindow& created = **window;
   windows_.emplace(description.label, OpenWindow{std::move(*window), {}});
   window_order_.push_back(description.label);
+  oldest_window_owns_failure_notices();
   if (app_menu_) {
     if (auto attached = attach_app_menu(created); !attached) return attached;
   }
@@ -194,6 +206,7 @@ void Win32WindowShell::window_destroyed(const std::string& label) {
   ShellWindow* gone = found->second.window.release();
   windows_.erase(found);
   std::erase(window_order_, label);
+  oldest_window_owns_failure_notices();
   post_to_loop([gone] { delete gone; });
   post_to_loop([this, on_gone = std::move(on_gone)] {
     for (const auto& callback : on_gone) callback();
@@ -323,18 +336,23 @@ Result<void> Win32WindowShell::toggle_maximize(std::string_view label) {
 }
 
 Result<void> Win32WindowShell::start_dragging(std::string_view label) {
-  auto window = find_or_error(label);
-  if (!window) return window.error();
-  // Hands the pressed mouse button to the title bar, which then moves the window.
-  ReleaseCapture();
-  SendMessageW((*window)->handle(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
+  if (!find(label)) return window_not_found(label);
+  // The move is a modal loop: it runs as a task of the loop, never inside the web view's event
+  // handler that carried the page's call.
+  post_to_loop([this, label = std::string(label)] {
+    ShellWindow* window = find(label);
+    if (!window) return;
+    // Hands the pressed mouse button to the title bar, which then moves the window.
+    ReleaseCapture();
+    SendMessageW(window->handle(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
+  });
   return success();
 }
 
 Result<void> Win32WindowShell::toggle_devtools(std::string_view label) {
   auto window = find_or_error(label);
   if (!window) return window.error();
-  return Error{"developer tools are not available in this build"};
+  return (*window)->web_view().toggle_devtools();
 }
 
 Result<void> Win32WindowShell::install_app_menu(const MenuBar& menu) {

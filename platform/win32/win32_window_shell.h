@@ -40,6 +40,9 @@ class Win32WindowShell : public WindowShell {
   // Runs the message loop until `quit`; returns the code given to it.
   int run_loop();
 
+  // Destroys every window, and with it its web view; after the loop has ended.
+  void close_every_window();
+
   Result<void> create_window(const WindowDescription& description) override;
   bool has_window(std::string_view label) const override;
   std::vector<std::string> window_labels() const override;
@@ -78,6 +81,7 @@ class Win32WindowShell : public WindowShell {
   Result<void> attach_app_menu(ShellWindow& window);
   void menu_command(UINT command_id);
   void window_destroyed(const std::string& label);
+  void oldest_window_owns_failure_notices() const;
   bool translate_accelerator(MSG& message);
 
   ApplicationSettings settings_;

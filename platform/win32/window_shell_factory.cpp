@@ -1,4 +1,6 @@
 // The Win32 back end of the application object: the set-up step runs as the loop's first task.
+// The loop thread is in a single-threaded COM apartment from before the first call into the web
+// view's loader until every web view object has been released after the loop.
 #include "platform/window_shell_factory.h"
 
 #include <windows.h>
@@ -9,6 +11,7 @@
 #include <utility>
 
 #include "platform/application_start.h"
+#include "platform/win32/com_apartment.h"
 #include "platform/win32/single_instance.h"
 #include "platform/win32/web_view_host.h"
 #include "platform/win32/wide_text.h"
@@ -19,9 +22,13 @@ namespace {
 
 class Win32ApplicationObject : public Application {
  public:
-  Win32ApplicationObject(ApplicationBuilder builder, ApplicationSettings settings,
+  Win32ApplicationObject(std::unique_ptr<win32::ComApartment> apartment, ApplicationBuilder builder,
+                         ApplicationSettings settings,
                          std::unique_ptr<win32::SingleInstance> instance)
-      : builder_(std::move(builder)), shell_(std::move(settings)), instance_(std::move(instance)) {
+      : apartment_(std::move(apartment)),
+        builder_(std::move(builder)),
+        shell_(std::move(settings)),
+        instance_(std::move(instance)) {
     shell_.on_later_start([this] {
       if (builder_.later_start) builder_.later_start(shell_);
     });
@@ -31,10 +38,18 @@ class Win32ApplicationObject : public Application {
 
   int run() override {
     shell_.post_to_loop([this] { run_first_task(builder_, shell_); });
-    return shell_.run_loop();
+    const int status = shell_.run_loop();
+    // However the loop ended ("Beenden", the last window, a failure): every web view is closed
+    // and the engine released while the apartment still exists, then the apartment is left.
+    // The process ends right after run() returns, without destroying this object.
+    shell_.close_every_window();
+    win32::release_web_views();
+    apartment_->leave();
+    return status;
   }
 
  private:
+  std::unique_ptr<win32::ComApartment> apartment_;
   ApplicationBuilder builder_;
   win32::Win32WindowShell shell_;
   // Held for the process's life: the mutex marks this process as the running instance.
@@ -53,8 +68,11 @@ Result<std::unique_ptr<Application>> build_application(ApplicationBuilder builde
   auto instance = std::make_unique<win32::SingleInstance>(settings.identifier);
   if (instance->handed_over())
     return std::unique_ptr<Application>(std::make_unique<HandedOverApplication>());
+  // Before the first call into the web view's loader (prepare_web_views).
+  auto apartment = std::make_unique<win32::ComApartment>();
+  if (auto entered = apartment->entered(); !entered) return entered.error();
   auto application = std::make_unique<Win32ApplicationObject>(
-      std::move(builder), std::move(settings), std::move(instance));
+      std::move(apartment), std::move(builder), std::move(settings), std::move(instance));
   if (!application->ready()) return Error{"cannot create the event loop's window"};
   if (auto engine = win32::prepare_web_views(); !engine) return engine.error();
   return std::unique_ptr<Application>(std::move(application));

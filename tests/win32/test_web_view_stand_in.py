@@ -1,21 +1,28 @@
 """The real shell (tarmel-erp.exe) under Wine against the tests' stand-in web view loader: what
-the shell asks of the web view, and how its page bridge answers calls and messages."""
+the shell asks of the web view, how its page bridge answers calls and messages, and whether it
+keeps the runtime's documented rules that the stand-in enforces (thread and apartment, the
+order of completions, focus, closing and releasing, failures shown to the person)."""
 import json
 import os
 import shutil
 import tempfile
+import time
 import unittest
 
-from wine_desktop import WineDesktop
+from wine_desktop import WineDesktop, wait_until
 
 BUILD = os.environ['TARMEL_WINDOWS_BUILD_DIR']
 SHELL = os.environ['TARMEL_WINDOWS_SHELL']
 STAND_IN = os.environ['TARMEL_STAND_IN_LOADER']
+PROBE = os.environ['TARMEL_WINDOW_PROBE']
 ERP_ORIGIN = os.environ['TARMEL_ERP_ORIGIN']
 IDENTIFIER = os.environ['TARMEL_IDENTIFIER']
 USER_AGENT = ('Mozilla/5.0 (Tarmel Desktop) AppleWebKit/537.36 (KHTML, like Gecko) '
               'TarmelDesktop/1.0')
 STARTUP_ERROR = 'Fehler beim Starten von Tarmel ERP: '
+APP_TITLE = 'Tarmel ERP'  # the main window's title, and the title of the shell's message boxes
+WINE_TRAY_TITLE = 'Wine System Tray'
+WEB_VIEW_FAILURE = 'Die Web-Ansicht von Tarmel ERP kann nicht starten'
 
 
 def install_shell(folder, with_loader=True):
@@ -31,20 +38,70 @@ def windows_name(host_path):
     return 'Z:' + host_path.replace('/', '\\')
 
 
+def message_box(desktop):
+    """The shell's message box on `desktop`: (owned by a shell window, its text), or None."""
+    status, out = desktop.wine(PROBE, 'dialog', APP_TITLE)
+    if status != 0:
+        return None
+    owner, _, text = out.partition('\n')
+    return owner == 'owner=1', text
+
+
 def run_shell(folder, timeout, extra_env=None):
-    """Runs the shell in `folder` to its end on a desktop of its own; (status, stderr text)."""
+    """Runs the shell in `folder` to its end on a desktop of its own, pressing OK in each message
+    box it shows as a person would; (status, stderr text, [(owned, text) of each box])."""
     desktop = WineDesktop()
     try:
         stderr_path = os.path.join(folder, 'stderr.txt')
         process = desktop.start(os.path.join(folder, 'tarmel-erp.exe'), stderr_path, extra_env)
-        status = process.wait(timeout)
+        boxes = []
+        deadline = time.monotonic() + timeout
+        while process.poll() is None:
+            if time.monotonic() > deadline:
+                raise AssertionError('the shell did not end in %d s' % timeout)
+            # The probe is a Wine program too: it starts only once the shell has shown a window
+            # of that title (two Wine programs starting at once can stall each other's start).
+            if not desktop.x('xdotool', 'search', '--name', f'^{APP_TITLE}$', check=False):
+                time.sleep(0.2)
+                continue
+            box = message_box(desktop)
+            if box:
+                boxes.append(box)
+                desktop.wine(PROBE, 'dismiss', APP_TITLE)
+                wait_until(lambda: process.poll() is not None or not message_box(desktop), 30,
+                           'the message box to close')
         with open(stderr_path, encoding='utf-8', errors='replace') as stderr:
-            return status, stderr.read()
+            return process.returncode, stderr.read(), boxes
     finally:
         desktop.close()
 
 
-class ShellAgainstStandIn(unittest.TestCase):
+def read_records(path):
+    """The stand-in's record so far (complete lines only)."""
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding='utf-8') as records:
+        return [json.loads(line) for line in records.read().splitlines(keepends=True)
+                if line.endswith('\n')]
+
+
+def matching(records, event, **fields):
+    return [r for r in records if r['event'] == event and
+            all(r.get(k) == v for k, v in fields.items())]
+
+
+class RuntimeRules:
+    """Checks every run makes of the stand-in's record: no call broke the runtime's threading
+    rules or came after a Close, and the process gave back every object it was handed."""
+
+    def assert_kept_the_runtime_rules(self, records):
+        self.assertEqual(matching(records, 'violation'), [])
+        ends = matching(records, 'process_end')
+        self.assertEqual(len(ends), 1, 'the stand-in saw the process end')
+        self.assertEqual(ends[0]['unreleased'], {}, 'objects the shell never released')
+
+
+class ShellAgainstStandIn(unittest.TestCase, RuntimeRules):
     """One run of the shell: the stand-in plays its scenario on the main web view, then closes
     every window. All checks read the one record of that run."""
 
@@ -53,17 +110,16 @@ class ShellAgainstStandIn(unittest.TestCase):
         cls.folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
         install_shell(cls.folder)
         log = os.path.join(cls.folder, 'stand-in.jsonl')
-        cls.status, cls.stderr = run_shell(cls.folder, 240, {'STAND_IN_LOG': windows_name(log)})
-        with open(log, encoding='utf-8') as records:
-            cls.records = [json.loads(line) for line in records]
+        cls.status, cls.stderr, cls.boxes = run_shell(cls.folder, 240,
+                                                      {'STAND_IN_LOG': windows_name(log)})
+        cls.records = read_records(log)
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.folder, ignore_errors=True)
 
-    def events(self, name, **fields):
-        return [r for r in self.records if r['event'] == name and
-                all(r.get(k) == v for k, v in fields.items())]
+    def events(self, event, **fields):
+        return matching(self.records, event, **fields)
 
     def raised_at(self, what):
         return self.records.index(self.events('raise', what=what)[0])
@@ -74,6 +130,46 @@ class ShellAgainstStandIn(unittest.TestCase):
     def test_exits_0_once_every_window_is_closed(self):
         self.assertEqual(self.status, 0, self.stderr)
         self.assertTrue(self.events('closing_windows'))
+        self.assertEqual(self.boxes, [])
+
+    def test_every_controller_closed_and_every_object_released_at_the_end(self):
+        self.assertEqual(sorted(r['view'] for r in self.events('controller_closed')), [1, 2, 3])
+        self.assert_kept_the_runtime_rules(self.records)
+
+    def test_single_threaded_apartment_before_the_first_runtime_call(self):
+        calls = self.events('runtime_call')
+        self.assertEqual(calls[0]['call'], 'GetAvailableCoreWebView2BrowserVersionString')
+        self.assertEqual([(c['call'], c['apartment']) for c in calls],
+                         [(c['call'], 'sta') for c in calls])
+
+    def test_first_navigation_waits_until_every_script_is_registered(self):
+        for view in (1, 2, 3):
+            with self.subTest(view=view):
+                first = self.events('navigate', view=view)[0]
+                self.assertEqual(first['scripts_asked'], len(self.events('script', view=view)))
+                self.assertEqual(first['scripts_registered'], first['scripts_asked'])
+
+    def test_focus_moved_into_the_main_page_after_start_up(self):
+        focus = self.events('move_focus', view=1)
+        self.assertTrue(focus)
+        self.assertEqual({f['reason'] for f in focus}, {0}, 'COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC')
+
+    def test_developer_tools_off_in_every_web_view_before_its_first_page(self):
+        for view in (1, 2, 3):
+            with self.subTest(view=view):
+                self.assertEqual([r['value'] for r in self.events(
+                    'setting', view=view, name='AreDevToolsEnabled')], [False])
+                setting = self.events('setting', view=view, name='AreDevToolsEnabled')[0]
+                first_page = self.events('navigate', view=view)[0]
+                self.assertLess(self.records.index(setting), self.records.index(first_page))
+        self.assertEqual(self.events('open_dev_tools'), [])
+
+    def test_each_private_window_has_an_off_the_record_profile_of_its_own(self):
+        private = [c for c in self.events('controller_requested') if c['in_private']]
+        self.assertEqual([c['view'] for c in private], [2, 3])
+        names = [c['profile_name'] for c in private]
+        self.assertTrue(all(names), names)
+        self.assertEqual(len(set(name.lower() for name in names)), 2, names)
 
     def test_one_environment_on_the_persistent_profile_in_local_app_data(self):
         environments = self.events('environment')
@@ -87,7 +183,7 @@ class ShellAgainstStandIn(unittest.TestCase):
     def test_private_browsing_only_for_the_impersonation_window(self):
         controllers = self.events('controller_requested')
         self.assertEqual([(c['view'], c['with_options'], c['in_private']) for c in controllers],
-                         [(1, True, False), (2, True, True)])
+                         [(1, True, False), (2, True, True), (3, True, True)])
         self.assertTrue(all(c['parent_is_window'] for c in controllers))
 
     def test_main_web_view_opens_the_login_page_with_the_desktop_user_agent(self):
@@ -195,7 +291,7 @@ class MissingRuntime(unittest.TestCase):
         folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
         self.addCleanup(shutil.rmtree, folder, True)
         install_shell(folder, with_loader=with_loader)
-        return run_shell(folder, 120, {'STAND_IN_MODE': mode} if mode else None)
+        return run_shell(folder, 120, {'STAND_IN_SCENARIO': mode} if mode else None)
 
     def test_fatal_start_up_path_with_a_reason_a_person_can_act_on(self):
         cases = [
@@ -204,11 +300,122 @@ class MissingRuntime(unittest.TestCase):
         ]
         for name, with_loader, mode, reason in cases:
             with self.subTest(name):
-                status, stderr = self.run_shell(with_loader, mode)
+                status, stderr, boxes = self.run_shell(with_loader, mode)
                 self.assertEqual(status, 1, stderr)
                 lines = [line for line in stderr.splitlines() if line.startswith(STARTUP_ERROR)]
                 self.assertEqual(len(lines), 1, stderr)
                 self.assertIn(reason, lines[0])
+                # A program without a console: the same text in a message box, with no window
+                # to own it yet.
+                self.assertEqual(boxes, [(False, lines[0])])
+
+
+
+class HeldProfileFolder(unittest.TestCase, RuntimeRules):
+    """The profile folder is still held by the browser process of a previous run: the runtime
+    answers the environment's creation with ERROR_INVALID_STATE."""
+
+    def run_with(self, scenario):
+        folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
+        self.addCleanup(shutil.rmtree, folder, True)
+        install_shell(folder)
+        log = os.path.join(folder, 'stand-in.jsonl')
+        status, stderr, boxes = run_shell(folder, 240, {'STAND_IN_LOG': windows_name(log),
+                                                        'STAND_IN_SCENARIO': scenario})
+        return status, stderr, boxes, read_records(log)
+
+    def test_released_soon_the_shell_asks_again_and_works(self):
+        status, stderr, boxes, records = self.run_with('profile-folder-held-once')
+        self.assertEqual(status, 0, stderr)
+        self.assertEqual(boxes, [])
+        self.assertEqual(len(matching(records, 'environment_refused')), 1)
+        self.assertEqual(len(matching(records, 'environment')), 2)
+        self.assertEqual(matching(records, 'navigate', view=1)[0]['uri'], ERP_ORIGIN + '/erp/login')
+        self.assert_kept_the_runtime_rules(records)
+
+    def test_held_for_good_the_shell_gives_up_visibly_with_status_1(self):
+        status, stderr, boxes, records = self.run_with('profile-folder-held')
+        self.assertEqual(status, 1, stderr)
+        self.assertGreater(len(matching(records, 'environment')), 1, 'asked again')
+        lines = [line for line in stderr.splitlines() if line.startswith(WEB_VIEW_FAILURE)]
+        self.assertEqual(len(lines), 1, stderr)
+        self.assertIn('Profilordner', lines[0])
+        # In German, in a box owned by the main window, with the standard-error line's text.
+        self.assertEqual(boxes, [(True, lines[0])])
+        self.assertEqual(matching(records, 'navigate'), [])
+        self.assert_kept_the_runtime_rules(records)
+
+
+class ShellDrivenByAPerson(unittest.TestCase, RuntimeRules):
+    """The shell on its login page, left alone by the stand-in ("idle") and driven with the
+    keyboard, the window manager, the tray and a later start."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.exe = install_shell(self.folder)
+        self.log = os.path.join(self.folder, 'stand-in.jsonl')
+        self.desktop = WineDesktop()
+        self.addCleanup(self.desktop.close)
+        self.env = {'STAND_IN_LOG': windows_name(self.log), 'STAND_IN_SCENARIO': 'idle'}
+        self.shell = self.desktop.start(self.exe, os.path.join(self.folder, 'stderr.txt'),
+                                        self.env)
+        self.window = wait_until(
+            lambda: self.desktop.x('xdotool', 'search', '--name', f'^{APP_TITLE}$',
+                                   check=False).split(), 60, 'the main window')[0]
+        wait_until(lambda: self.events('navigate', view=1), 60, 'the login page')
+
+    def events(self, event, **fields):
+        return matching(read_records(self.log), event, **fields)
+
+    def state(self):
+        return self.desktop.wine(PROBE, 'state', APP_TITLE)[1]
+
+    def minimise(self):
+        self.desktop.x('xdotool', 'windowminimize', '--sync', self.window)
+        wait_until(lambda: 'minimized=1' in self.state(), 15, 'the minimised window')
+
+    def activate(self):
+        self.desktop.x('xdotool', 'windowactivate', '--sync', self.window)
+
+    def restore_from_tray(self):
+        tray = wait_until(lambda: self.desktop.x('xdotool', 'search', '--name', WINE_TRAY_TITLE,
+                                                 check=False).split(), 30, 'the tray')[0]
+        self.desktop.x('xdotool', 'mousemove', '--sync', '--window', tray, '8', '8')
+        self.desktop.x('xdotool', 'click', '1')
+
+    def start_again(self):
+        later = self.desktop.start(self.exe, os.path.join(self.folder, 'later.txt'), self.env)
+        self.assertEqual(later.wait(60), 0)
+
+    def test_focus_enters_the_page_whenever_the_window_gets_it(self):
+        wait_until(lambda: self.events('move_focus', view=1), 30, 'the focus after start-up')
+        for name, bring_back in (('activation', self.activate),
+                                 ('tray entry', self.restore_from_tray),
+                                 ('later start', self.start_again)):
+            with self.subTest(name):
+                self.minimise()
+                before = len(self.events('move_focus', view=1, reason=0))
+                bring_back()
+                wait_until(lambda: 'minimized=0' in self.state(), 30, 'the restored window')
+                wait_until(lambda: len(self.events('move_focus', view=1, reason=0)) > before, 30,
+                           'the focus moved into the page after the ' + name)
+
+    def test_moving_the_window_tells_the_web_view(self):
+        before = len(self.events('parent_moved', view=1))
+        self.desktop.x('xdotool', 'windowmove', '--sync', self.window, '40', '50')
+        wait_until(lambda: len(self.events('parent_moved', view=1)) > before, 30,
+                   'NotifyParentWindowPositionChanged')
+
+    def test_quit_item_closes_the_web_view_before_the_process_ends(self):
+        # "Beenden": the fifth entry of "Datei", reached with F10 and the arrow keys.
+        for key in ('F10', 'Down', 'Down', 'Down', 'Down', 'Down', 'Return'):
+            self.activate()
+            self.desktop.x('xdotool', 'key', '--window', self.window, key)
+        self.assertEqual(self.shell.wait(60), 0)
+        records = read_records(self.log)
+        self.assertEqual([r['view'] for r in matching(records, 'controller_closed')], [1])
+        self.assert_kept_the_runtime_rules(records)
 
 
 if __name__ == '__main__':

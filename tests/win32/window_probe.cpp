@@ -7,6 +7,9 @@
 //   window_probe dpi <title>        the window's DPI, its awareness (0 unaware, 1 system, 2 per
 //                                   monitor) and whether its context is per-monitor v2
 //   window_probe placement <title>  the outer rectangle and the work area of its monitor
+//   window_probe dialog <title>     a message box (dialog class) with that title: "owner=0|1"
+//                                   (owned by a shell window) and its text on the next line
+//   window_probe dismiss <title>    presses that message box's OK button
 // A window that is not there ends the run with status 2.
 #include <windows.h>
 
@@ -17,8 +20,42 @@
 namespace {
 
 constexpr wchar_t SHELL_WINDOW_CLASS[] = L"TarmelErpWindow";
+constexpr wchar_t DIALOG_CLASS[] = L"#32770";
 
 HWND find_shell_window(const wchar_t* title) { return FindWindowW(SHELL_WINDOW_CLASS, title); }
+
+void print_utf8(const std::wstring& text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), size,
+                      nullptr, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+// The texts of a dialog's static controls (a message box shows its message in one of them).
+BOOL CALLBACK collect_static_text(HWND child, LPARAM texts) {
+  wchar_t class_name[32] = {};
+  GetClassNameW(child, class_name, 32);
+  if (_wcsicmp(class_name, L"Static") != 0) return TRUE;
+  // GetWindowText reads another process's window text without a message to that process
+  // (GetWindowTextLength would send one, and wait while the box is still being set up).
+  wchar_t buffer[4096] = {};
+  const int length = GetWindowTextW(child, buffer, static_cast<int>(std::size(buffer)));
+  if (length <= 0) return TRUE;
+  const std::wstring text(buffer, static_cast<std::size_t>(length));
+  auto* all = reinterpret_cast<std::wstring*>(texts);
+  if (!all->empty()) *all += L"\n";
+  *all += text;
+  return TRUE;
+}
+
+bool owned_by_shell_window(HWND dialog) {
+  HWND owner = GetWindow(dialog, GW_OWNER);
+  wchar_t class_name[64] = {};
+  if (owner) GetClassNameW(owner, class_name, 64);
+  return owner && std::wstring(class_name) == SHELL_WINDOW_CLASS;
+}
 
 void print_client(HWND window) {
   RECT client{};
@@ -31,6 +68,21 @@ void print_client(HWND window) {
 int wmain(int argc, wchar_t** argv) {
   if (argc != 3) return 64;
   const std::wstring request = argv[1];
+  if (request == L"dialog" || request == L"dismiss") {
+    HWND dialog = FindWindowW(DIALOG_CLASS, argv[2]);
+    if (!dialog) return 2;
+    if (request == L"dismiss") {
+      PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      return 0;
+    }
+    std::wstring text;
+    EnumChildWindows(dialog, &collect_static_text, reinterpret_cast<LPARAM>(&text));
+    std::printf("owner=%d\n", owned_by_shell_window(dialog) ? 1 : 0);
+    std::fflush(stdout);
+    print_utf8(text);
+    std::printf("\n");
+    return 0;
+  }
   HWND window = find_shell_window(argv[2]);
   if (!window) return 2;
   if (request == L"client") {

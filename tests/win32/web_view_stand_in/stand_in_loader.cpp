@@ -1,10 +1,11 @@
 // A stand-in for the web view's loader DLL, for tests only (never shipped). It implements the
-// environment, controller and web view interfaces of the SDK header well enough for the shell
-// to create its web views, records every request of the shell as one JSON line in the file
-// named by STAND_IN_LOG, and plays a fixed scenario on the main web view once it has navigated:
-// an "ipc" request, posted messages from the shown document, from a foreign document and from a
-// frame, navigations of the page and of a frame, then it closes every window.
-// STAND_IN_MODE=no-runtime reports no installed runtime.
+// environment, controller and web view interfaces of the SDK header as strictly as the SDK
+// reference documents them (runtime_rules.h: thread, apartment, reference counts; below, each
+// rule where it applies), records every request of the shell as one JSON line in the file
+// named by STAND_IN_LOG (recording.h), and plays a fixed scenario on the main web view once it
+// has navigated: "ipc" requests, posted messages from the shown document, from a foreign
+// document and from a frame, navigations of the page and of a frame, then it closes every
+// window. STAND_IN_SCENARIO asks for other scenarios (scenarios.h).
 #include <shlwapi.h>
 
 #include <cstdio>
@@ -16,91 +17,64 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win32/com_object.h"
 #include "platform/win32/com_text.h"
 #include "platform/win32/wide_text.h"
+#include "recording.h"
+#include "runtime_rules.h"
+#include "scenarios.h"
 #include "unimplemented_interfaces.h"
 
+using stand_in::check_thread;
+using stand_in::Fields;
+using stand_in::json_text;
+using stand_in::record;
+using stand_in::scenario_active;
 using tarmel::platform::win32::co_string;
-using tarmel::platform::win32::ComObject;
 using tarmel::platform::win32::ComPtr;
 using tarmel::platform::win32::to_utf8;
 using tarmel::platform::win32::to_wide;
 
 namespace {
 
-// ---- recording -------------------------------------------------------------------------------
-
-std::string json_text(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
-using Fields = std::vector<std::pair<std::string, std::string>>;  // name -> JSON value
-
-void record(const std::string& event, const Fields& fields = {}) {
-  const char* path = std::getenv("STAND_IN_LOG");
-  if (!path) return;
-  std::string line = "{\"event\":" + json_text(event);
-  for (const auto& [name, value] : fields) line += "," + json_text(name) + ":" + value;
-  line += "}\n";
-  if (FILE* log = std::fopen(path, "ab")) {
-    std::fwrite(line.data(), 1, line.size(), log);
-    std::fclose(log);
-  }
-}
+// ---- recording ------------------------------------------------------------------------------
 
 std::string w(LPCWSTR text) { return text ? to_utf8(text) : std::string(); }
 
 // ---- COM basics ------------------------------------------------------------------------------
 
 template <typename Base, typename Interface>
-using Com = ComObject<Interface, Base>;
+using Com = stand_in::RuntimeObject<Interface, Base>;
 
 template <typename T, typename... Args>
 ComPtr<T> make(Args&&... args) {
+  // The new object's one reference, taken over as it is (MinGW's ComPtr::Attach would add one).
   ComPtr<T> object;
-  object.Attach(new T(std::forward<Args>(args)...));
+  *object.GetAddressOf() = new T(std::forward<Args>(args)...);
   return object;
 }
 
-// Runs `step` on the loop thread after `milliseconds`, as the real runtime raises its events.
+// Runs `step` on the loop thread after `milliseconds`, as the runtime calls its completion and
+// event handlers: on the thread of the web view, from its message loop, after the call that
+// started the work has returned (SDK threading model), never inside that call.
+// The threading model also forbids running a message loop inside a handler (re-entrancy: a
+// modal loop such as a message box or a window move started from a handler). A step that comes
+// due while another step's handler still runs is recorded as that violation.
 void later(UINT milliseconds, std::function<void()> step) {
   static std::map<UINT_PTR, std::function<void()>> steps;
+  static int running = 0;
   UINT_PTR id = SetTimer(nullptr, 0, milliseconds, [](HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
     auto found = steps.find(timer);
     if (found == steps.end()) return;
     auto run = std::move(found->second);
     steps.erase(found);
+    if (running > 0)
+      record("violation", {{"rule", json_text("message loop run inside a web view handler")},
+                           {"call", json_text("later")},
+                           {"result", json_text("")}});
+    ++running;
     run();
+    --running;
   });
   steps[id] = std::move(step);
 }
@@ -305,12 +279,48 @@ class NavigationArgs final : public Com<UnimplementedICoreWebView2NavigationStar
 
 // ---- settings, web view, controller ----------------------------------------------------------
 
+// The settings of one web view. Every put is recorded with the value the shell gave.
 class Settings final : public Com<UnimplementedICoreWebView2Settings2, ICoreWebView2Settings2> {
  public:
   explicit Settings(int view) : view_(view) {}
   HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR user_agent) override {
+    STAND_IN_CHECK_THREAD();
     record("user_agent", {{"view", std::to_string(view_)}, {"value", json_text(w(user_agent))}});
     return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL value) override {
+    return put("IsScriptEnabled", value);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL value) override {
+    return put("IsWebMessageEnabled", value);
+  }
+  HRESULT STDMETHODCALLTYPE put_AreDefaultScriptDialogsEnabled(BOOL value) override {
+    return put("AreDefaultScriptDialogsEnabled", value);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL value) override {
+    return put("IsStatusBarEnabled", value);
+  }
+  // "AreDevToolsEnabled: whether the user is able to use the context menu or keyboard shortcuts
+  // to open the DevTools window"; TRUE by default.
+  HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL value) override {
+    return put("AreDevToolsEnabled", value);
+  }
+  HRESULT STDMETHODCALLTYPE get_AreDevToolsEnabled(BOOL* value) override {
+    STAND_IN_CHECK_THREAD();
+    *value = dev_tools_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL value) override {
+    return put("AreDefaultContextMenusEnabled", value);
+  }
+  HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL value) override {
+    return put("AreHostObjectsAllowed", value);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL value) override {
+    return put("IsZoomControlEnabled", value);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsBuiltInErrorPageEnabled(BOOL value) override {
+    return put("IsBuiltInErrorPageEnabled", value);
   }
 
  protected:
@@ -320,37 +330,172 @@ class Settings final : public Com<UnimplementedICoreWebView2Settings2, ICoreWebV
   }
 
  private:
+  HRESULT put(const char* name, BOOL value) {
+    STAND_IN_CHECK_THREAD();
+    if (std::string(name) == "AreDevToolsEnabled") dev_tools_ = value;
+    record("setting", {{"view", std::to_string(view_)},
+                       {"name", json_text(name)},
+                       {"value", value ? "true" : "false"}});
+    return S_OK;
+  }
   int view_;
+  BOOL dev_tools_ = TRUE;
+};
+
+class ProcessFailedArgs final : public Com<UnimplementedICoreWebView2ProcessFailedEventArgs,
+                                           ICoreWebView2ProcessFailedEventArgs> {
+ public:
+  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
+    STAND_IN_CHECK_THREAD();
+    *kind = kind_;
+    return S_OK;
+  }
+
+ private:
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+};
+
+class NavigationCompletedArgs final
+    : public Com<UnimplementedICoreWebView2NavigationCompletedEventArgs,
+                 ICoreWebView2NavigationCompletedEventArgs> {
+ public:
+  NavigationCompletedArgs(UINT64 id, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status)
+      : id_(id), success_(success), status_(status) {}
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override {
+    STAND_IN_CHECK_THREAD();
+    *success = success_ ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override {
+    STAND_IN_CHECK_THREAD();
+    *status = status_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
+    STAND_IN_CHECK_THREAD();
+    *id = id_;
+    return S_OK;
+  }
+
+ private:
+  UINT64 id_;
+  bool success_;
+  COREWEBVIEW2_WEB_ERROR_STATUS status_;
+};
+
+class NewWindowArgs final : public Com<UnimplementedICoreWebView2NewWindowRequestedEventArgs,
+                                       ICoreWebView2NewWindowRequestedEventArgs> {
+ public:
+  explicit NewWindowArgs(std::wstring uri) : uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    STAND_IN_CHECK_THREAD();
+    *uri = co_string(uri_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    STAND_IN_CHECK_THREAD();
+    handled_ = handled;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override {
+    STAND_IN_CHECK_THREAD();
+    *handled = handled_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* user) override {
+    STAND_IN_CHECK_THREAD();
+    *user = TRUE;
+    return S_OK;
+  }
+  bool handled() const { return handled_; }
+
+ private:
+  std::wstring uri_;
+  BOOL handled_ = FALSE;
 };
 
 class WebView;
 std::vector<WebView*> web_views;  // in creation order; the first is the main window's
 std::vector<HWND> parents;
 void start_scenario();
+void raise_asked_failures(WebView& web_view);
+
+// A handler list of one event: add_ returns a token, remove_ forgets the handler.
+template <typename Handler>
+class Handlers {
+ public:
+  HRESULT add(Handler* handler, EventRegistrationToken* token) {
+    if (!handler || !token) return E_INVALIDARG;
+    token->value = ++last_;
+    list_.emplace_back(token->value, ComPtr<Handler>(handler));
+    return S_OK;
+  }
+  HRESULT remove(EventRegistrationToken token) {
+    std::erase_if(list_, [&](const auto& entry) { return entry.first == token.value; });
+    return S_OK;
+  }
+  // A copy: a handler may remove itself while the event is raised.
+  std::vector<ComPtr<Handler>> current() const {
+    std::vector<ComPtr<Handler>> out;
+    for (const auto& entry : list_) out.push_back(entry.second);
+    return out;
+  }
+  void clear() { list_.clear(); }
+
+ private:
+  INT64 last_ = 0;
+  std::vector<std::pair<INT64, ComPtr<Handler>>> list_;
+};
 
 class WebView final : public Com<UnimplementedICoreWebView2, ICoreWebView2> {
  public:
-  explicit WebView(int number) : number_(number) {}
+  explicit WebView(int number) : number_(number), settings_(make<Settings>(number)) {}
   int number() const { return number_; }
 
-  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
-    *settings = make<Settings>(number_).Detach();
-    return S_OK;
+  // Controller Close: "After running Close, all methods fail and event handlers stop running.
+  // Specifically, the WebView releases the associated references to any associated event
+  // handlers when Close is run." The stand-in fails them with ERROR_INVALID_STATE.
+  void close() {
+    closed_ = true;
+    resource_handlers_.clear();
+    message_handlers_.clear();
+    navigation_handlers_.clear();
+    content_loading_handlers_.clear();
+    frame_navigation_handlers_.clear();
+    process_failed_handlers_.clear();
+    navigation_completed_handlers_.clear();
+    new_window_handlers_.clear();
   }
+
+  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
+    if (HRESULT refused = usable("get_Settings"); FAILED(refused)) return refused;
+    return settings_.CopyTo(settings);
+  }
+  // AddScriptToExecuteOnDocumentCreated "is applied asynchronously and you must wait for [the
+  // completion] before you can be sure that the script is ready to execute on future
+  // navigations": a navigation started before a registration completed creates its document
+  // without that script. Each navigation records how many scripts were registered by then.
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script,
       ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done) override {
-    scripts_.push_back(w(script));
+    if (HRESULT refused = usable("AddScriptToExecuteOnDocumentCreated"); FAILED(refused))
+      return refused;
+    const std::size_t index = scripts_.size();
+    scripts_.push_back(Script{w(script), false});
     record("script", {{"view", std::to_string(number_)}, {"source", json_text(w(script))}});
-    if (done) {
-      ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> handler(done);
-      std::wstring id = std::to_wstring(scripts_.size());
-      later(1, [handler, id]() { handler->Invoke(S_OK, id.c_str()); });
-    }
+    ComPtr<WebView> self(this);
+    ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> handler(done);
+    later(1, [self, handler, index]() {
+      self->scripts_[index].registered = true;
+      std::wstring id = std::to_wstring(index + 1);
+      if (handler) handler->Invoke(S_OK, id.c_str());
+    });
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE
   AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+    if (HRESULT refused = usable("AddWebResourceRequestedFilter"); FAILED(refused)) return refused;
     record("resource_filter", {{"view", std::to_string(number_)},
                                {"uri", json_text(w(uri))},
                                {"context", std::to_string(static_cast<int>(context))}});
@@ -359,55 +504,110 @@ class WebView final : public Com<UnimplementedICoreWebView2, ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE
   add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
                            EventRegistrationToken* token) override {
-    resource_handlers_.emplace_back(handler);
-    token->value = static_cast<INT64>(resource_handlers_.size());
-    return S_OK;
+    if (HRESULT refused = usable("add_WebResourceRequested"); FAILED(refused)) return refused;
+    return resource_handlers_.add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE
   add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
                          EventRegistrationToken* token) override {
-    message_handlers_.emplace_back(handler);
-    token->value = static_cast<INT64>(message_handlers_.size());
-    return S_OK;
+    if (HRESULT refused = usable("add_WebMessageReceived"); FAILED(refused)) return refused;
+    return message_handlers_.add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE
   add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
                          EventRegistrationToken* token) override {
-    navigation_handlers_.emplace_back(handler);
-    token->value = static_cast<INT64>(navigation_handlers_.size());
-    return S_OK;
+    if (HRESULT refused = usable("add_NavigationStarting"); FAILED(refused)) return refused;
+    return navigation_handlers_.add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE
   add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
                               EventRegistrationToken* token) override {
-    frame_navigation_handlers_.emplace_back(handler);
-    token->value = static_cast<INT64>(frame_navigation_handlers_.size());
-    return S_OK;
+    if (HRESULT refused = usable("add_FrameNavigationStarting"); FAILED(refused)) return refused;
+    return frame_navigation_handlers_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                              EventRegistrationToken* token) override {
+    if (HRESULT refused = usable("add_ProcessFailed"); FAILED(refused)) return refused;
+    return process_failed_handlers_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                          EventRegistrationToken* token) override {
+    if (HRESULT refused = usable("add_NavigationCompleted"); FAILED(refused)) return refused;
+    return navigation_completed_handlers_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                         EventRegistrationToken* token) override {
+    if (HRESULT refused = usable("add_NewWindowRequested"); FAILED(refused)) return refused;
+    return new_window_handlers_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) override {
+    STAND_IN_CHECK_THREAD();
+    return resource_handlers_.remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) override {
+    STAND_IN_CHECK_THREAD();
+    return message_handlers_.remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken token) override {
+    STAND_IN_CHECK_THREAD();
+    return navigation_handlers_.remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventRegistrationToken token) override {
+    STAND_IN_CHECK_THREAD();
+    return frame_navigation_handlers_.remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override {
+    STAND_IN_CHECK_THREAD();
+    return process_failed_handlers_.remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) override {
+    STAND_IN_CHECK_THREAD();
+    return navigation_completed_handlers_.remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) override {
+    STAND_IN_CHECK_THREAD();
+    return new_window_handlers_.remove(token);
   }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    if (HRESULT refused = usable("Navigate"); FAILED(refused)) return refused;
     const std::wstring target = uri ? uri : L"";
-    record("navigate", {{"view", std::to_string(number_)}, {"uri", json_text(w(uri))}});
+    std::size_t registered = 0;
+    for (const Script& script : scripts_) registered += script.registered ? 1 : 0;
+    record("navigate", {{"view", std::to_string(number_)},
+                        {"uri", json_text(w(uri))},
+                        {"scripts_asked", std::to_string(scripts_.size())},
+                        {"scripts_registered", std::to_string(registered)}});
+    const UINT64 navigation = ++navigations_;
     // As the runtime does, the navigation is announced after Navigate has returned; it commits
     // unless a handler cancels it.
     ComPtr<WebView> self(this);
-    later(1, [self, target]() {
-      if (self->raise_navigation(target, false)) return;
+    later(1, [self, target, navigation]() {
+      if (self->closed_ || self->raise_navigation(target, false)) return;
       self->source_ = target;
       auto args = make<ContentLoadingArgs>();
-      for (auto& handler : self->content_loading_handlers_) handler->Invoke(self.Get(), args.Get());
+      for (auto& handler : self->content_loading_handlers_.current())
+        handler->Invoke(self.Get(), args.Get());
+      const bool fails =
+          self->number_ == 1 && navigation == 1 && scenario_active("navigation-failed");
+      self->raise_navigation_completed(navigation, fails);
     });
     if (number_ == 1 && !scenario_started_) {
       scenario_started_ = true;
-      later(200, start_scenario);
+      if (!scenario_active("idle")) later(200, start_scenario);
+      raise_asked_failures(*this);
     }
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override {
+    if (HRESULT refused = usable("get_Source"); FAILED(refused)) return refused;
     *uri = co_string(source_);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE
   ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* done) override {
+    if (HRESULT refused = usable("ExecuteScript"); FAILED(refused)) return refused;
     record("execute_script", {{"view", std::to_string(number_)}, {"source", json_text(w(script))}});
     if (done) {
       ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> handler(done);
@@ -415,11 +615,20 @@ class WebView final : public Com<UnimplementedICoreWebView2, ICoreWebView2> {
     }
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() override {
+    if (HRESULT refused = usable("OpenDevToolsWindow"); FAILED(refused)) return refused;
+    record("open_dev_tools", {{"view", std::to_string(number_)}});
+    return S_OK;
+  }
 
-  const std::vector<std::string>& scripts() const { return scripts_; }
+  std::vector<std::string> scripts() const {
+    std::vector<std::string> sources;
+    for (const Script& script : scripts_) sources.push_back(script.source);
+    return sources;
+  }
 
   void raise_resource_request(ComPtr<Request> request) {
-    for (auto& handler : resource_handlers_) {
+    for (auto& handler : resource_handlers_.current()) {
       auto args = make<ResourceRequestedArgs>(request);
       handler->Invoke(this, args.Get());
       args->handler_returned();
@@ -428,7 +637,7 @@ class WebView final : public Com<UnimplementedICoreWebView2, ICoreWebView2> {
   // Returns whether a handler cancelled the navigation.
   bool raise_navigation(const std::wstring& uri, bool frame) {
     auto args = make<NavigationArgs>(uri);
-    for (auto& handler : frame ? frame_navigation_handlers_ : navigation_handlers_)
+    for (auto& handler : (frame ? frame_navigation_handlers_ : navigation_handlers_).current())
       handler->Invoke(this, args.Get());
     record("navigation_starting", {{"view", std::to_string(number_)},
                                    {"uri", json_text(to_utf8(uri))},
@@ -437,10 +646,39 @@ class WebView final : public Com<UnimplementedICoreWebView2, ICoreWebView2> {
     return args->cancelled();
   }
   void raise_message(const std::wstring& source, const std::wstring& message) {
-    for (auto& handler : message_handlers_) {
+    for (auto& handler : message_handlers_.current()) {
       auto args = make<MessageArgs>(source, message);
       handler->Invoke(this, args.Get());
     }
+  }
+  void raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+    auto handlers = process_failed_handlers_.current();
+    record("process_failed", {{"view", std::to_string(number_)},
+                              {"kind", std::to_string(static_cast<int>(kind))},
+                              {"handlers", std::to_string(handlers.size())}});
+    auto args = make<ProcessFailedArgs>(kind);
+    for (auto& handler : handlers) handler->Invoke(this, args.Get());
+  }
+  void raise_navigation_completed(UINT64 navigation, bool failed) {
+    auto handlers = navigation_completed_handlers_.current();
+    record("navigation_completed", {{"view", std::to_string(number_)},
+                                    {"navigation", std::to_string(navigation)},
+                                    {"success", failed ? "false" : "true"},
+                                    {"handlers", std::to_string(handlers.size())}});
+    auto args =
+        make<NavigationCompletedArgs>(navigation, !failed,
+                                      failed ? COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED
+                                             : COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+    for (auto& handler : handlers) handler->Invoke(this, args.Get());
+  }
+  void raise_new_window(const std::wstring& uri) {
+    auto handlers = new_window_handlers_.current();
+    auto args = make<NewWindowArgs>(uri);
+    for (auto& handler : handlers) handler->Invoke(this, args.Get());
+    record("new_window_requested", {{"view", std::to_string(number_)},
+                                    {"uri", json_text(to_utf8(uri))},
+                                    {"handlers", std::to_string(handlers.size())},
+                                    {"handled", args->handled() ? "true" : "false"}});
   }
 
  protected:
@@ -453,53 +691,142 @@ class WebView final : public Com<UnimplementedICoreWebView2, ICoreWebView2> {
   }
 
  private:
+  struct Script {
+    std::string source;
+    bool registered;  // its completed handler has been invoked
+  };
+
+  HRESULT usable(const char* call) {
+    if (HRESULT refused = check_thread(call); FAILED(refused)) return refused;
+    if (!closed_) return S_OK;
+    record("violation", {{"rule", json_text("call after the controller was closed")},
+                         {"call", json_text(call)},
+                         {"result", json_text("0x8007139f")}});
+    return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  }
+
   int number_;
+  ComPtr<Settings> settings_;
   std::wstring source_;
-  std::vector<std::string> scripts_;
-  std::vector<ComPtr<ICoreWebView2WebResourceRequestedEventHandler>> resource_handlers_;
-  std::vector<ComPtr<ICoreWebView2WebMessageReceivedEventHandler>> message_handlers_;
-  std::vector<ComPtr<ICoreWebView2NavigationStartingEventHandler>> navigation_handlers_;
-  std::vector<ComPtr<ICoreWebView2ContentLoadingEventHandler>> content_loading_handlers_;
-  std::vector<ComPtr<ICoreWebView2NavigationStartingEventHandler>> frame_navigation_handlers_;
+  std::vector<Script> scripts_;
+  UINT64 navigations_ = 0;
+  bool closed_ = false;
+  Handlers<ICoreWebView2WebResourceRequestedEventHandler> resource_handlers_;
+  Handlers<ICoreWebView2WebMessageReceivedEventHandler> message_handlers_;
+  Handlers<ICoreWebView2NavigationStartingEventHandler> navigation_handlers_;
+  Handlers<ICoreWebView2ContentLoadingEventHandler> content_loading_handlers_;
+  Handlers<ICoreWebView2NavigationStartingEventHandler> frame_navigation_handlers_;
+  Handlers<ICoreWebView2ProcessFailedEventHandler> process_failed_handlers_;
+  Handlers<ICoreWebView2NavigationCompletedEventHandler> navigation_completed_handlers_;
+  Handlers<ICoreWebView2NewWindowRequestedEventHandler> new_window_handlers_;
   bool scenario_started_ = false;
 };
+
+// Failures a test asked for (scenarios.h), raised on the main web view after its first
+// navigation; the shell's handling of them is recorded, not judged here.
+void raise_asked_failures(WebView& web_view) {
+  ComPtr<WebView> view(&web_view);
+  if (scenario_active("browser-process-failed"))
+    later(100, [view]() {
+      view->raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+    });
+  if (scenario_active("render-process-failed"))
+    later(100, [view]() {
+      view->raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+    });
+  if (scenario_active("new-window-requested"))
+    later(100, [view]() { view->raise_new_window(L"https://example.org/neues-fenster"); });
+}
 
 class Controller final : public Com<UnimplementedICoreWebView2Controller, ICoreWebView2Controller> {
  public:
   explicit Controller(ComPtr<WebView> web_view) : web_view_(std::move(web_view)) {}
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** web_view) override {
+    if (HRESULT refused = usable("get_CoreWebView2"); FAILED(refused)) return refused;
     *web_view = ComPtr<ICoreWebView2>(web_view_.Get()).Detach();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+    if (HRESULT refused = usable("put_Bounds"); FAILED(refused)) return refused;
     record("bounds", {{"view", std::to_string(web_view_->number())},
                       {"width", std::to_string(bounds.right - bounds.left)},
                       {"height", std::to_string(bounds.bottom - bounds.top)}});
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL) override { return usable("put_IsVisible"); }
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
+    if (HRESULT refused = usable("MoveFocus"); FAILED(refused)) return refused;
+    record("move_focus", {{"view", std::to_string(web_view_->number())},
+                          {"reason", std::to_string(static_cast<int>(reason))}});
+    return S_OK;
+  }
+  // "Tells WebView that the main WebView parent (or any ancestor) HWND moved."
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    if (HRESULT refused = usable("NotifyParentWindowPositionChanged"); FAILED(refused))
+      return refused;
+    record("parent_moved", {{"view", std::to_string(web_view_->number())}});
+    return S_OK;
+  }
+  // Close "closes the WebView and cleans up the underlying browser instance"; "after running
+  // Close, all methods fail and event handlers stop running". Close itself may come again.
   HRESULT STDMETHODCALLTYPE Close() override {
+    STAND_IN_CHECK_THREAD();
+    if (closed_) return S_OK;
+    closed_ = true;
+    web_view_->close();
     record("controller_closed", {{"view", std::to_string(web_view_->number())}});
     return S_OK;
   }
 
  private:
+  HRESULT usable(const char* call) {
+    if (HRESULT refused = check_thread(call); FAILED(refused)) return refused;
+    if (!closed_) return S_OK;
+    record("violation", {{"rule", json_text("call after the controller was closed")},
+                         {"call", json_text(call)},
+                         {"result", json_text("0x8007139f")}});
+    return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  }
   ComPtr<WebView> web_view_;
+  bool closed_ = false;
 };
 
 class ControllerOptions final
     : public Com<UnimplementedICoreWebView2ControllerOptions, ICoreWebView2ControllerOptions> {
  public:
   HRESULT STDMETHODCALLTYPE put_IsInPrivateModeEnabled(BOOL value) override {
+    STAND_IN_CHECK_THREAD();
     in_private = value;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_IsInPrivateModeEnabled(BOOL* value) override {
+    STAND_IN_CHECK_THREAD();
     *value = in_private;
     return S_OK;
   }
+  // "ProfileName ... is only allowed to contain the following ASCII characters. It has a
+  // maximum length of 64 characters excluding the null-terminator": a-z, A-Z, 0-9 and
+  // #@$()+-_~. and space, not ending with a period or a space. Anything else: E_INVALIDARG.
+  HRESULT STDMETHODCALLTYPE put_ProfileName(LPCWSTR value) override {
+    STAND_IN_CHECK_THREAD();
+    const std::wstring name = value ? value : L"";
+    bool valid =
+        name.size() <= 64 && (name.empty() || (name.back() != L'.' && name.back() != L' '));
+    for (wchar_t c : name)
+      valid = valid &&
+              ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
+               std::wstring(L"#@$()+-_~. ").find(c) != std::wstring::npos);
+    if (!valid) return E_INVALIDARG;
+    profile_name = name;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ProfileName(LPWSTR* value) override {
+    STAND_IN_CHECK_THREAD();
+    *value = co_string(profile_name);
+    return S_OK;
+  }
   BOOL in_private = FALSE;
+  std::wstring profile_name;
 };
 
 class Environment final
@@ -507,21 +834,25 @@ class Environment final
  public:
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+    STAND_IN_CHECK_THREAD();
     return create(parent, nullptr, handler);
   }
   HRESULT STDMETHODCALLTYPE
   CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** options) override {
+    STAND_IN_CHECK_THREAD();
     *options = make<ControllerOptions>().Detach();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerWithOptions(
       HWND parent, ICoreWebView2ControllerOptions* options,
       ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+    STAND_IN_CHECK_THREAD();
     return create(parent, options, handler);
   }
   HRESULT STDMETHODCALLTYPE
   CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                             ICoreWebView2WebResourceResponse** response) override {
+    STAND_IN_CHECK_THREAD();
     *response =
         make<Response>(content, status, reason ? reason : L"", headers ? headers : L"").Detach();
     return S_OK;
@@ -544,16 +875,22 @@ class Environment final
  private:
   HRESULT create(HWND parent, ICoreWebView2ControllerOptions* options,
                  ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) {
+    if (!done) return E_POINTER;
     BOOL in_private = FALSE;
-    if (options) options->get_IsInPrivateModeEnabled(&in_private);
+    LPWSTR profile = nullptr;
+    if (options) {
+      options->get_IsInPrivateModeEnabled(&in_private);
+      options->get_ProfileName(&profile);
+    }
+    const std::string profile_name = w(profile);
+    CoTaskMemFree(profile);
     auto web_view = make<WebView>(static_cast<int>(web_views.size()) + 1);
     web_views.push_back(web_view.Get());
     parents.push_back(parent);
-    RECT client{};
-    GetClientRect(parent, &client);
     record("controller_requested", {{"view", std::to_string(web_view->number())},
                                     {"with_options", options ? "true" : "false"},
                                     {"in_private", in_private ? "true" : "false"},
+                                    {"profile_name", json_text(profile_name)},
                                     {"parent_is_window", IsWindow(parent) ? "true" : "false"}});
     auto controller = make<Controller>(web_view);
     ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler(done);
@@ -589,6 +926,21 @@ void close_every_window() {
     if (IsWindow(parent)) PostMessageW(parent, WM_CLOSE, 0, 0);
 }
 
+// A second private window, from the same page: it must not share the first one's profile.
+void open_second_private_window(WebView* main_view, const std::wstring& origin,
+                                const std::wstring& key) {
+  record("raise", {{"what", json_text("second_private_window")}});
+  main_view->raise_resource_request(make<Request>(
+      L"POST", L"http://ipc.localhost/open_impersonation_window",
+      HeaderList{{L"Content-Type", L"application/json"},
+                 {L"Origin", origin},
+                 {L"Tarmel-Callback", L"31"},
+                 {L"Tarmel-Error", L"32"},
+                 {L"Tarmel-Invoke-Key", key}},
+      std::string(
+          R"({"url":"https://example.org/dritt","label":"dritt","title":"Drittfenster"})")));
+}
+
 void start_scenario() {
   WebView* main_view = web_views.front();
   const std::string key = invoke_key_of(*main_view);
@@ -610,6 +962,8 @@ void start_scenario() {
                  {L"Tarmel-Invoke-Key", wkey}},
       std::string(
           R"({"url":"https://example.org/zweit","label":"zweit","title":"Zweitfenster"})")));
+
+  later(300, [main_view, origin, wkey]() { open_second_private_window(main_view, origin, wkey); });
 
   // 2. Posted messages: from the shown ERP document, from a foreign document, from a frame.
   const std::wstring message =
@@ -642,10 +996,24 @@ void start_scenario() {
 
 extern "C" {
 
+// The process ends (or the loader is unloaded): the objects still alive are recorded. Wine,
+// like Windows, detaches every loaded DLL when the process ends through ExitProcess (which the
+// C runtime's exit calls after the program's own static destructors), so this sees every
+// reference the shell kept to the end.
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_DETACH) stand_in::report_unreleased_objects();
+  return TRUE;
+}
+
+// The first call of the shell into the loader: what apartment its thread is in is recorded
+// (the runtime needs a single-threaded one for everything it creates).
 __declspec(dllexport) HRESULT STDAPICALLTYPE
     GetAvailableCoreWebView2BrowserVersionString(PCWSTR, LPWSTR* version) {
-  const char* mode = std::getenv("STAND_IN_MODE");
-  if (mode && std::string(mode) == "no-runtime") {
+  stand_in::check_scenarios();
+  record("runtime_call", {{"call", json_text("GetAvailableCoreWebView2BrowserVersionString")},
+                          {"apartment", json_text(stand_in::apartment_of_calling_thread())}});
+  if (!version) return E_POINTER;
+  if (scenario_active("no-runtime")) {
     *version = nullptr;
     return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   }
@@ -653,9 +1021,20 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE
   return S_OK;
 }
 
+// "The app is expected to run CoInitializeEx before running
+// CreateCoreWebView2EnvironmentWithOptions ... If CoInitializeEx did not run or previously ran
+// with COINIT_MULTITHREADED, CreateCoreWebView2EnvironmentWithOptions fails with one of the
+// following errors: CO_E_NOTINITIALIZED, RPC_E_CHANGED_MODE." The completion comes later,
+// through the message loop, on this thread: the environment's thread from now on.
 __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
     PCWSTR browser_folder, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
+  stand_in::check_scenarios();
+  record("runtime_call", {{"call", json_text("CreateCoreWebView2EnvironmentWithOptions")},
+                          {"apartment", json_text(stand_in::apartment_of_calling_thread())}});
+  stand_in::remember_creating_thread();
+  STAND_IN_CHECK_THREAD();
+  if (!done) return E_POINTER;
   LPWSTR target = nullptr;
   if (options) options->get_TargetCompatibleBrowserVersion(&target);
   record("environment",
@@ -663,8 +1042,19 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOp
           {"user_data_folder", user_data_folder ? json_text(w(user_data_folder)) : "null"},
           {"target_version", json_text(w(target))}});
   CoTaskMemFree(target);
+  // A user data folder still in use by the browser process of another environment (a previous
+  // run still closing): the creation completes with HRESULT_FROM_WIN32(ERROR_INVALID_STATE).
+  static int creations = 0;
+  ++creations;
+  const bool held = scenario_active("profile-folder-held") ||
+                    (scenario_active("profile-folder-held-once") && creations == 1);
   ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> handler(done);
-  later(10, [handler]() {
+  later(10, [handler, held]() {
+    if (held) {
+      record("environment_refused", {{"result", json_text("0x8007139f")}});
+      handler->Invoke(HRESULT_FROM_WIN32(ERROR_INVALID_STATE), nullptr);
+      return;
+    }
     auto environment = make<Environment>();
     handler->Invoke(S_OK, environment.Get());
   });
