@@ -29,6 +29,11 @@ void refuse_wrong_key() {
   std::fputs("tarmel: refused a page call that carried a wrong invoke key\n", stderr);
 }
 
+// A call from a document that the web view no longer shows gets no answer.
+void refuse_gone_document() {
+  std::fputs("tarmel: refused a page call from a document that is no longer shown\n", stderr);
+}
+
 std::string body_too_large_text() {
   return "the request body is larger than " + std::to_string(platform::MAX_PROTOCOL_BODY_BYTES) +
          " bytes";
@@ -83,13 +88,19 @@ void Bridge::handle_posted_message(const platform::WebViewContext& caller,
     return;
   }
   if (!document.committed || !is_current_document(caller)) {
-    std::fputs("tarmel: refused a page call from a document that is no longer shown\n", stderr);
+    refuse_gone_document();
     return;
   }
   const std::string& label = caller.web_view_label;
   auto message = read_posted_message(text);
   if (!message) {
     (void)shell_.evaluate_script(label, console_error_script(message.error().message));
+    return;
+  }
+  // A message that does not name the document the web view shows is not that document's call.
+  if (document.shown_document_id && (document.shown_document_id->empty() ||
+                                     message->document_id != *document.shown_document_id)) {
+    refuse_gone_document();
     return;
   }
   auto url = url::parse(document.url);

@@ -4,12 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/protocol_request.h"
 #include "platform/web_view_hooks.h"
 
 namespace tarmel::bridge {
 
-// The value of the first header named `name`, or null.
-const std::string* find_header(const platform::Headers& headers, std::string_view name);
+// The value of the first header named `name`, or null (platform/protocol_request.h).
+using platform::find_header;
 
 // True when `value` holds only visible ASCII, spaces and tabs: what a header value must be to be
 // read as text.

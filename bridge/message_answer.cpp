@@ -27,8 +27,7 @@ std::string send_through_channel(const InvokeAnswer& answer, const MessageCall& 
 // `script`, run only in the document named `document_id` (hex digits), or everywhere without one.
 std::string in_document(const std::string& document_id, std::string script) {
   if (document_id.empty()) return script;
-  return "if (" + window_property(BRIDGE_OBJECT) + "['" + std::string(DOCUMENT_ID_PROPERTY) +
-         "'] === '" + document_id + "') {\n" + script + "\n}";
+  return "if (" + document_id_expression() + " === '" + document_id + "') {\n" + script + "\n}";
 }
 
 std::string answer_script(const InvokeAnswer& answer, const MessageCall& call,
@@ -52,6 +51,10 @@ std::string answer_script(const InvokeAnswer& answer, const MessageCall& call,
 std::string message_answer_script(const InvokeAnswer& answer, const MessageCall& call,
                                   PendingChannelData& channel) {
   return in_document(call.document_id, answer_script(answer, call, channel));
+}
+
+std::string document_id_expression() {
+  return window_property(BRIDGE_OBJECT) + "?.['" + std::string(DOCUMENT_ID_PROPERTY) + "']";
 }
 
 }  // namespace tarmel::bridge

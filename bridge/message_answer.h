@@ -32,4 +32,8 @@ struct MessageCall {
 std::string message_answer_script(const InvokeAnswer& answer, const MessageCall& call,
                                   PendingChannelData& channel);
 
+// An expression whose value is the per-document id of the document it is evaluated in (the
+// one answers are addressed to), or undefined where the document has no bridge object.
+std::string document_id_expression();
+
 }  // namespace tarmel::bridge

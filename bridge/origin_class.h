@@ -1,6 +1,7 @@
 // Classifying a caller as content that the shell serves itself (local) or as a remote page.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,9 +16,10 @@ class LocalContent {
   // own URL; `protocols` are all custom protocols registered on every web view.
   LocalContent(std::string_view asset_protocol, const std::vector<std::string_view>& protocols);
 
-  // Local when (a) the URL's scheme and host are those of the asset protocol URL, (b) it lies
-  // under the application's own URL, or (c) its scheme and host are those of one of the
-  // registered protocols' URLs (platform/protocol_urls.h gives their form on each platform).
+  // Local when (a) the URL is an address of the asset protocol, (b) it lies under the
+  // application's own URL, or (c) it is an address of one of the registered protocols. An
+  // address of a protocol is recognised by exact origin (platform/protocol_origin.h): a
+  // look-alike with another port or with user info is remote.
   bool contains(const url::Url& caller) const;
 
   CallerOrigin classify(const url::Url& caller) const {
@@ -25,11 +27,7 @@ class LocalContent {
   }
 
  private:
-  struct SchemeAndHost {
-    std::string scheme;
-    std::string host;
-  };
-  std::vector<SchemeAndHost> protocol_urls_;  // the asset protocol's first
+  std::vector<std::string_view> protocols_;  // the asset protocol first
   std::string app_url_;
 };
 

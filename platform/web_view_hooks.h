@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +61,12 @@ struct PostingDocument {
   std::string url;         // the posting document's URL
   bool top_frame = false;  // posted by the top-level document, not by a sub-frame
   bool committed = false;  // the document was still the one its frame showed
+  // Where the engine names the posting document only by its URL (WebView2), `committed` cannot
+  // tell it from an earlier document at the same address. The back end then reads, from the
+  // document the web view shows, the per-document id that its bridge carries (the value of
+  // WebViewHooks::document_id_script; empty when it has none), and the message counts as the
+  // shown document's only when it names that id. Unset where `committed` is exact (WebKitGTK).
+  std::optional<std::string> shown_document_id = std::nullopt;
 };
 
 // Installed once on the window shell; applied to every web view it creates.
@@ -72,6 +79,9 @@ struct WebViewHooks {
   // about that document.
   std::function<void(const WebViewContext&, const PostingDocument&, std::string message)>
       posted_message;
+  // An expression whose value, evaluated in a top-level document, is the per-document id that
+  // the document's bridge carries (a string), or null/undefined where it has none.
+  std::string document_id_script;
   // A top-frame load of the web view committed: `web_view.document_generation` is the new
   // document's generation. Answers and events for older documents must not reach the page.
   std::function<void(const WebViewContext& web_view)> document_committed;

@@ -7,6 +7,7 @@
 #include "bridge/commands/builtin_groups.h"
 #include "bridge/commands/program_runner.h"
 #include "bridge/injected_scripts.h"
+#include "bridge/message_answer.h"
 #include "context/asset_request.h"
 #include "platform/system_services.h"
 #include "src/impersonation_window.h"
@@ -79,6 +80,7 @@ platform::WebViewHooks PageBridge::attach(platform::WindowShell& shell) {
                                        std::string message) {
     page_bridge->handle_posted_message(caller, document, message);
   };
+  hooks.document_id_script = bridge::document_id_expression();
   hooks.document_committed = [page_bridge](const platform::WebViewContext& web_view) {
     page_bridge->document_committed(web_view);
   };

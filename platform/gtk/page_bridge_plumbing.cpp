@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/gtk/posted_message_channel.h"
+#include "platform/protocol_request.h"
 #include "platform/protocol_urls.h"
 
 namespace tarmel::platform::gtk {
@@ -36,14 +37,7 @@ void read_body(GInputStream* stream, ProtocolRequest& request) {
   std::uint8_t buffer[16384];
   while (true) {
     gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
-    if (n <= 0) break;
-    if (request.body.size() + static_cast<std::size_t>(n) > MAX_PROTOCOL_BODY_BYTES) {
-      request.body_too_large = true;
-      request.body.clear();
-      request.body.shrink_to_fit();
-      break;
-    }
-    request.body.insert(request.body.end(), buffer, buffer + n);
+    if (n <= 0 || !append_body_chunk(request, buffer, static_cast<std::size_t>(n))) break;
   }
 }
 

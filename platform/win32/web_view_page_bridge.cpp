@@ -9,9 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/protocol_origin.h"
+#include "platform/protocol_request.h"
 #include "platform/protocol_urls.h"
 #include "platform/win32/com_handler.h"
 #include "platform/win32/com_text.h"
+#include "platform/win32/posted_message_crediting.h"
 #include "platform/win32/wide_text.h"
 #include "support/url/url.h"
 
@@ -38,19 +41,20 @@ Headers read_headers(ICoreWebView2WebResourceRequest* request) {
   return out;
 }
 
-std::vector<std::uint8_t> read_body(ICoreWebView2WebResourceRequest* request) {
-  std::vector<std::uint8_t> body;
+// Reads the body in chunks up to MAX_PROTOCOL_BODY_BYTES and stops there: a longer one is
+// marked too large without being held. The runtime may hand over no stream at all (a request
+// without a body, or one it cannot stream): that is an empty body.
+void read_body(ICoreWebView2WebResourceRequest* request, ProtocolRequest& out) {
   ComPtr<IStream> content;
-  if (FAILED(request->get_Content(&content)) || !content) return body;
+  if (FAILED(request->get_Content(&content)) || !content) return;
   std::uint8_t buffer[16384];
   while (true) {
     ULONG read = 0;
     HRESULT result = content->Read(buffer, sizeof buffer, &read);
     if (FAILED(result) || read == 0) break;
-    body.insert(body.end(), buffer, buffer + read);
+    if (!append_body_chunk(out, buffer, read)) break;
     if (result == S_FALSE) break;
   }
-  return body;
 }
 
 ProtocolRequest read_request(ICoreWebView2WebResourceRequest* request) {
@@ -60,8 +64,31 @@ ProtocolRequest read_request(ICoreWebView2WebResourceRequest* request) {
   LPWSTR uri = nullptr;
   if (SUCCEEDED(request->get_Uri(&uri))) out.url = take_co_string(uri);
   out.headers = read_headers(request);
-  out.body = read_body(request);
+  read_body(request, out);
   return out;
+}
+
+// Whether the request comes from a document (a page or a frame) rather than a worker. A runtime
+// without the source kinds raises only documents' requests.
+bool from_document(ICoreWebView2WebResourceRequestedEventArgs* args) {
+  ComPtr<ICoreWebView2WebResourceRequestedEventArgs2> with_kind;
+  if (FAILED(args->QueryInterface(IID_PPV_ARGS(with_kind.GetAddressOf()))) || !with_kind)
+    return true;
+  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kind =
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT;
+  if (FAILED(with_kind->get_RequestedSourceKind(&kind))) return true;
+  return kind == COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT;
+}
+
+// The runtime documents that an intercepted request may lack headers its network stack adds
+// later, "Origin" among them. A document's call without one is credited to the top-level
+// document that the web view reports as shown (its Source), never to anything the request
+// itself carries.
+void credit_shown_document(ICoreWebView2* sender, ICoreWebView2WebResourceRequestedEventArgs* args,
+                           ProtocolRequest& request) {
+  if (find_header(request.headers, "Origin") || !from_document(args)) return;
+  LPWSTR shown = nullptr;
+  if (SUCCEEDED(sender->get_Source(&shown))) add_missing_origin(request, take_co_string(shown));
 }
 
 const wchar_t* reason_phrase(int status) {
@@ -72,6 +99,8 @@ const wchar_t* reason_phrase(int status) {
       return L"Not Found";
     case 405:
       return L"Method Not Allowed";
+    case 413:
+      return L"Content Too Large";
     case 500:
       return L"Internal Server Error";
     default:
@@ -144,12 +173,12 @@ class PendingRequest {
   std::atomic<bool> answered_{false};
 };
 
-// Which hook serves a request URL: the one whose protocol base URL it starts with.
+// Which hook serves a request URL: the one whose protocol the URL is an address of, by exact
+// origin; none for any other address.
 const ProtocolHook* hook_for(const WebViewHooks& hooks, const std::string& request_url) {
-  if (hooks.ipc_request && request_url.starts_with(protocol_base_url(IPC_PROTOCOL)))
-    return &hooks.ipc_request;
-  if (hooks.asset_request && request_url.starts_with(protocol_base_url(ASSET_PROTOCOL)))
-    return &hooks.asset_request;
+  const auto protocol = own_protocol_of(request_url);
+  if (hooks.ipc_request && protocol == IPC_PROTOCOL) return &hooks.ipc_request;
+  if (hooks.asset_request && protocol == ASSET_PROTOCOL) return &hooks.asset_request;
   return nullptr;
 }
 
@@ -158,10 +187,7 @@ std::string origin_of(const std::string& address) {
   return parsed ? parsed->origin() : std::string();
 }
 
-bool on_shell_host(const std::string& address) {
-  return address.starts_with(protocol_base_url(IPC_PROTOCOL)) ||
-         address.starts_with(protocol_base_url(ASSET_PROTOCOL));
-}
+bool on_shell_host(const std::string& address) { return own_protocol_of(address).has_value(); }
 
 std::string navigation_target(ICoreWebView2NavigationStartingEventArgs* args) {
   LPWSTR uri = nullptr;
@@ -238,9 +264,26 @@ void add_script(ICoreWebView2* web_view, const std::string& source,
   if (FAILED(asked)) registrations->completed(asked);
 }
 
+// Raises every request to the protocol's host, from every frame and every worker, to the
+// WebResourceRequested handler. The runtime's filter with request source kinds
+// (ICoreWebView2_22) covers frames of other origins and workers; the older call, the only one
+// of a runtime before it, covers the main frame and frames of its origin only.
 void filter_requests(ICoreWebView2* web_view, std::string_view protocol) {
   std::wstring filter = to_wide(protocol_base_url(protocol) + "*");
-  web_view->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  ComPtr<ICoreWebView2_22> with_source_kinds;
+  HRESULT result = E_NOINTERFACE;
+  if (SUCCEEDED(web_view->QueryInterface(IID_PPV_ARGS(with_source_kinds.GetAddressOf()))) &&
+      with_source_kinds) {
+    result = with_source_kinds->AddWebResourceRequestedFilterWithRequestSourceKinds(
+        filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+        COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL);
+  } else {
+    result = web_view->AddWebResourceRequestedFilter(filter.c_str(),
+                                                     COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  }
+  if (FAILED(result))
+    std::fprintf(stderr, "tarmel: the web view refused the request filter for %s (0x%08lx)\n",
+                 std::string(protocol).c_str(), static_cast<unsigned long>(result));
 }
 
 }  // namespace
@@ -294,13 +337,16 @@ void attach_page_bridge(ICoreWebView2* web_view, ICoreWebView2Environment* envir
     EventRegistrationToken token{};
     web_view->add_WebResourceRequested(
         make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
-            [&hooks, current, env, post_to_loop](ICoreWebView2*,
+            [&hooks, current, env, post_to_loop](ICoreWebView2* sender,
                                                  ICoreWebView2WebResourceRequestedEventArgs* args) {
               ComPtr<ICoreWebView2WebResourceRequest> request;
               if (FAILED(args->get_Request(&request)) || !request) return S_OK;
-              ProtocolRequest plain = read_request(request.Get());
-              const ProtocolHook* hook = hook_for(hooks, plain.url);
+              LPWSTR uri = nullptr;
+              if (FAILED(request->get_Uri(&uri))) return S_OK;
+              const ProtocolHook* hook = hook_for(hooks, take_co_string(uri));
               if (!hook) return S_OK;
+              ProtocolRequest plain = read_request(request.Get());
+              if (hook == &hooks.ipc_request) credit_shown_document(sender, args, plain);
               ComPtr<ICoreWebView2Deferral> deferral;
               if (FAILED(args->GetDeferral(&deferral)) || !deferral) return S_OK;
               auto pending = std::make_shared<PendingRequest>(
@@ -317,15 +363,15 @@ void attach_page_bridge(ICoreWebView2* web_view, ICoreWebView2Environment* envir
   }
 
   // Only the top-level document's messages arrive here: messages of sub-frames are raised on
-  // the frames' own objects, which the shell never listens to. A message is credited to the
-  // document that posted it (its source); it counts as the shown document's while the web view
-  // still shows a document of the same origin.
+  // the frames' own objects, which the shell never listens to. A message counts as the shown
+  // document's only while the web view shows a document of the posting document's origin (its
+  // source), and only when it names the shown document's per-document id (PostedMessageCrediting).
   if (hooks.posted_message) {
+    auto crediting = std::make_shared<PostedMessageCrediting>(hooks, current);
     EventRegistrationToken token{};
     web_view->add_WebMessageReceived(
         make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
-            [&hooks, current](ICoreWebView2* sender,
-                              ICoreWebView2WebMessageReceivedEventArgs* args) {
+            [crediting](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
               LPWSTR message = nullptr;
               if (FAILED(args->TryGetWebMessageAsString(&message)) || !message) return S_OK;
               std::string text = take_co_string(message);
@@ -337,8 +383,8 @@ void attach_page_bridge(ICoreWebView2* web_view, ICoreWebView2Environment* envir
                   SUCCEEDED(sender->get_Source(&shown)) ? take_co_string(shown) : std::string();
               const bool committed =
                   !document.empty() && origin_of(document) == origin_of(shown_url);
-              hooks.posted_message(*current, PostingDocument{document, true, committed},
-                                   std::move(text));
+              crediting->received(sender, PostingDocument{document, true, committed, std::nullopt},
+                                  std::move(text));
               return S_OK;
             })
             .Get(),

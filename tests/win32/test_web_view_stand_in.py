@@ -101,17 +101,23 @@ class RuntimeRules:
         self.assertEqual(ends[0]['unreleased'], {}, 'objects the shell never released')
 
 
-class ShellAgainstStandIn(unittest.TestCase, RuntimeRules):
-    """One run of the shell: the stand-in plays its scenario on the main web view, then closes
-    every window. All checks read the one record of that run."""
+def header_map(block):
+    """The "Name: value" lines of a response's header block, by lower-case name."""
+    return {name.lower(): value for name, value in
+            (line.split(': ', 1) for line in block.split('\r\n') if line)}
+
+
+class StandInRun(unittest.TestCase, RuntimeRules):
+    """One run of the shell against the stand-in with `ENV`; the checks read its record."""
+    ENV = {}
 
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
         install_shell(cls.folder)
         log = os.path.join(cls.folder, 'stand-in.jsonl')
-        cls.status, cls.stderr, cls.boxes = run_shell(cls.folder, 240,
-                                                      {'STAND_IN_LOG': windows_name(log)})
+        env = dict(cls.ENV, STAND_IN_LOG=windows_name(log))
+        cls.status, cls.stderr, cls.boxes = run_shell(cls.folder, 240, env)
         cls.records = read_records(log)
 
     @classmethod
@@ -120,6 +126,26 @@ class ShellAgainstStandIn(unittest.TestCase, RuntimeRules):
 
     def events(self, event, **fields):
         return matching(self.records, event, **fields)
+
+    def raised(self, what):
+        """The records from the raising of `what` up to the next raise."""
+        start = self.records.index(self.events('raise', what=what)[0])
+        out = []
+        for record in self.records[start + 1:]:
+            if record['event'] == 'raise':
+                break
+            out.append(record)
+        return out
+
+    def response_to(self, what):
+        responses = [r['response'] for r in self.raised(what) if r['event'] == 'resource_response']
+        self.assertEqual(len(responses), 1, (what, self.raised(what)))
+        return responses[0]
+
+
+class ShellAgainstStandIn(StandInRun):
+    """One run of the shell: the stand-in plays its scenario on the main web view, then closes
+    every window. All checks read the one record of that run."""
 
     def raised_at(self, what):
         return self.records.index(self.events('raise', what=what)[0])
@@ -282,6 +308,115 @@ class ShellAgainstStandIn(unittest.TestCase, RuntimeRules):
         # The shell's own navigations pass.
         own = self.events('navigation_starting', view=1, uri=ERP_ORIGIN + '/erp/login')
         self.assertEqual([r['cancelled'] for r in own], [False])
+
+
+class RequestPath(StandInRun):
+    """The "ipc" host under the runtime's documented request forms: preflights, requests without
+    the Origin header or without a body stream, bodies over the cap, requests of frames and
+    workers, and look-alike addresses of the shell's hosts."""
+    ENV = {'STAND_IN_SCENARIO': 'requests'}
+
+    def test_exits_0_after_the_scenario(self):
+        self.assertEqual(self.status, 0, self.stderr)
+        self.assertTrue(self.events('closing_windows'))
+
+    def test_keeps_the_runtime_rules(self):
+        self.assert_kept_the_runtime_rules(self.records)
+
+    def test_preflight_is_answered_as_on_linux(self):
+        response = self.response_to('preflight')
+        self.assertEqual(response['status'], 200)
+        self.assertEqual(response['body'], '')
+        headers = header_map(response['headers'])
+        self.assertEqual(headers.get('access-control-allow-headers'), '*')
+        self.assertEqual(headers.get('access-control-allow-origin'), '*')
+        self.assertNotIn('tarmel-response', headers)
+
+    def test_call_without_origin_is_credited_to_the_shown_document(self):
+        # The shown ERP document may open the impersonation window; the call is answered and
+        # carried out as if the header had been there.
+        response = self.response_to('call_without_origin')
+        self.assertEqual(response['status'], 200, response)
+        self.assertEqual(header_map(response['headers']).get('tarmel-response'), 'ok')
+        self.assertEqual(response['body'], 'null')
+        self.assertEqual([r['uri'] for r in self.events('navigate', view=2)],
+                         ['https://example.org/ohne'])
+
+    def test_worker_call_without_origin_is_not_credited_to_the_page(self):
+        response = self.response_to('worker_call_without_origin')
+        self.assertEqual((response['status'], response['body']), (500, 'missing Origin header'))
+
+    def test_call_without_body_stream_reads_an_empty_body(self):
+        response = self.response_to('call_without_body_stream')
+        self.assertEqual(response['status'], 200, response)
+        self.assertEqual(header_map(response['headers']).get('tarmel-response'), 'error')
+        self.assertIn('missing required key url', response['body'])
+
+    def test_body_over_the_cap_is_answered_413_without_reading_it_all(self):
+        response = self.response_to('oversized_body')
+        self.assertEqual(response['status'], 413, response)
+        self.assertEqual(response['body'],
+                         'the request body is larger than %d bytes' % (64 * 1024 * 1024))
+        read = [r['bytes'] for r in self.raised('oversized_body')
+                if r['event'] == 'oversized_body_read']
+        self.assertEqual(len(read), 1)
+        # The shell stops at the cap (give or take one read of its buffer).
+        self.assertLessEqual(read[0], 64 * 1024 * 1024 + 64 * 1024)
+
+    def test_filters_cover_every_frame_and_source_kind_before_the_first_navigation(self):
+        for view in (1, 2):
+            filters = self.events('resource_filter', view=view)
+            self.assertEqual(
+                sorted((f['uri'], f['context'], f['source_kinds'], f['before_navigation'])
+                       for f in filters),
+                [('http://ipc.localhost/*', 0, 0xffffffff, True),
+                 ('http://tarmel.localhost/*', 0, 0xffffffff, True)])
+        # Every request to the shell's hosts, from frames of other origins and workers too,
+        # reached the shell; none went to the network with the invoke key.
+        self.assertEqual(self.events('request_left_machine'), [])
+        responses = [r for r in self.raised('other_sources') if r['event'] == 'resource_response']
+        self.assertEqual(len(responses), 3)
+
+    def test_the_shell_never_listens_to_frames(self):
+        self.assertEqual(self.events('frame_created_handler'), [])
+
+    def test_look_alike_of_the_shells_host_is_a_remote_document(self):
+        records = self.raised('look_alike_document')
+        navigation = [r for r in records if r['event'] == 'navigation_starting']
+        self.assertEqual([(r['uri'], r['cancelled']) for r in navigation],
+                         [('http://user@tarmel.localhost/', False)])
+        answers = self.answers_to('look_alike_document')
+        self.assertEqual(len(answers), 1, records)
+        self.assertIn('Command plugin:window|title not allowed by ACL', answers[0])
+
+
+    def answers_to(self, what):
+        return [r['source'] for r in self.raised(what) if r['event'] == 'execute_script']
+
+    def test_message_of_the_previous_document_of_the_same_address_is_not_credited(self):
+        self.assertEqual(self.answers_to('message_from_previous_document'), [])
+        self.assertIn('refused a page call from a document that is no longer shown', self.stderr)
+        # The document shown now is answered.
+        answers = self.answers_to('message_from_shown_document')
+        self.assertEqual(len(answers), 1, self.raised('message_from_shown_document'))
+        self.assertIn('Command plugin:app|version not allowed by ACL', answers[0])
+
+
+class RequestPathBeforeSourceKinds(StandInRun):
+    """A runtime without ICoreWebView2_22: the shell keeps the older filter call."""
+    ENV = {'STAND_IN_SCENARIO': 'requests,before-source-kinds'}
+
+    def test_older_filter_call_and_the_requests_it_leaves_uncovered(self):
+        self.assertEqual(self.status, 0, self.stderr)
+        self.assertEqual(
+            sorted((f['uri'], f['source_kinds']) for f in self.events('resource_filter', view=1)),
+            [('http://ipc.localhost/*', None), ('http://tarmel.localhost/*', None)])
+        # What such a runtime does not raise to the shell (README names it).
+        # The service worker's call and the other-origin frame's and the workers' requests.
+        self.assertEqual(len(self.events('request_left_machine')), 4)
+        # The calls of the page itself are still answered.
+        self.assertEqual(self.response_to('call_without_origin')['status'], 200)
+        self.assert_kept_the_runtime_rules(self.records)
 
 
 class MissingRuntime(unittest.TestCase):

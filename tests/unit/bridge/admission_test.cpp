@@ -14,6 +14,11 @@ using nlohmann::json;
 
 const std::string ERP = std::string(ERP_ORIGIN);
 const std::string FOREIGN = "https://foreign.example";
+// Look-alikes of the local origin: another port, user info. Remote addresses, not local content.
+const std::string LOCAL_WITH_PORT = LOCAL_ORIGIN + ":3000";
+const std::string LOCAL_WITH_USER_INFO = LOCAL_ORIGIN.substr(0, LOCAL_ORIGIN.find("://") + 3) +
+                                         "user@" +
+                                         LOCAL_ORIGIN.substr(LOCAL_ORIGIN.find("://") + 3);
 
 // A posted call in the shape the injected transport sends, with the right key.
 std::string posted(const std::string& cmd, json payload) {
@@ -86,6 +91,10 @@ TEST_F(AdmissionTest, AdmissionTable) {
       {"plugin:window|title", protocol_origin(platform::IPC_PROTOCOL), "main",
        "ok \"Title of main\""},
       {"plugin:window|title", ERP, "main",
+       "error \"Command plugin:window|title not allowed by ACL\""},
+      {"plugin:window|title", LOCAL_WITH_PORT, "main",
+       "error \"Command plugin:window|title not allowed by ACL\""},
+      {"plugin:window|title", LOCAL_WITH_USER_INFO, "main",
        "error \"Command plugin:window|title not allowed by ACL\""},
       {"plugin:window|title", LOCAL_ORIGIN, "imp-1",
        "error \"Command plugin:window|title not allowed by ACL\""},
@@ -295,6 +304,12 @@ TEST_F(OpenAdmissionTest, PostedMessagesAreHeardOnlyFromTheShownTopDocument) {
     platform::WebViewContext caller;
     platform::PostingDocument document;
     bool heard;
+    std::string names_document = {};  // the per-document id the message names, if any
+  };
+  // Where the engine cannot tell documents at one address apart, the back end reads the shown
+  // document's id: only a message naming it is that document's.
+  const auto shown_id = [&](std::string id) {
+    return platform::PostingDocument{url, true, true, std::move(id)};
   };
   const Case cases[] = {
       {"the shown top document", in_generation("main", 7), {url, true, true}, true},
@@ -302,11 +317,18 @@ TEST_F(OpenAdmissionTest, PostedMessagesAreHeardOnlyFromTheShownTopDocument) {
       {"a document its frame no longer shows", in_generation("main", 7), {"", true, false}, false},
       {"a document of an older generation", in_generation("main", 6), {url, true, true}, false},
       {"a web view that committed nothing yet", in_generation("imp-1", 0), {url, true, true}, true},
+      {"naming the shown document", in_generation("main", 7), shown_id("0a1b"), true, "0a1b"},
+      {"naming an earlier document at the same address", in_generation("main", 7), shown_id("0a1b"),
+       false, "0a1c"},
+      {"naming no document", in_generation("main", 7), shown_id("0a1b"), false},
+      {"where the shown document carries no id", in_generation("main", 7), shown_id(""), false},
   };
   for (const Case& c : cases) {
+    json message = json::parse(posted("big", {{"size", 5}, {"note", "message-secret"}}));
+    if (!c.names_document.empty())
+      message["options"] = {{std::string(DOCUMENT_ID_PROPERTY), c.names_document}};
     ::testing::internal::CaptureStderr();
-    bridge_.handle_posted_message(c.caller, c.document,
-                                  posted("big", {{"size", 5}, {"note", "message-secret"}}));
+    bridge_.handle_posted_message(c.caller, c.document, message.dump());
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(take_scripts(c.caller.web_view_label).size(), c.heard ? 1u : 0u) << c.what;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.heard ? 0 : 1) << c.what;

@@ -35,6 +35,13 @@ constexpr Scenario SCENARIOS[] = {
      "the main web view's first navigation completes with IsSuccess FALSE, CONNECTION_ABORTED"},
     {"new-window-requested",
      "after the main web view's first navigation: NewWindowRequested for a page's window.open"},
+    {"before-source-kinds",
+     "a runtime older than 1.0.2365.46: no ICoreWebView2_22, no source kinds on a request's "
+     "arguments"},
+    {"requests",
+     "instead of the page calls: the request scenario (preflight, calls without Origin or body "
+     "stream, a body over the cap, requests of frames, workers and look-alike hosts, a message "
+     "of the previous document), one step after another"},
 };
 
 std::vector<std::string> asked_scenarios() {

@@ -10,18 +10,23 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
+#include <cwctype>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "generated_body_stream.h"
 #include "platform/win32/com_text.h"
 #include "platform/win32/wide_text.h"
 #include "recording.h"
 #include "runtime_rules.h"
 #include "scenarios.h"
+#include "support/glob.h"
 #include "unimplemented_interfaces.h"
 
 using stand_in::check_thread;
@@ -129,6 +134,16 @@ class Request final
         uri_(std::move(uri)),
         headers_(std::move(headers)),
         body_(std::move(body)) {}
+  // A request whose body is `content`, as the runtime hands it over: it may be no stream at all
+  // (get_Content gives null for a request it has no body stream for).
+  Request(std::wstring method, std::wstring uri, HeaderList headers, ComPtr<IStream> content)
+      : method_(std::move(method)),
+        uri_(std::move(uri)),
+        headers_(std::move(headers)),
+        content_(std::move(content)),
+        has_content_stream_(true) {}
+  const std::wstring& uri() const { return uri_; }
+  const HeaderList& headers() const { return headers_; }
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
     *uri = co_string(uri_);
     return S_OK;
@@ -138,6 +153,10 @@ class Request final
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override {
+    if (has_content_stream_) {
+      *content = nullptr;
+      return content_ ? content_.CopyTo(content) : S_OK;
+    }
     *content = SHCreateMemStream(reinterpret_cast<const BYTE*>(body_.data()),
                                  static_cast<UINT>(body_.size()));
     return S_OK;
@@ -151,6 +170,8 @@ class Request final
   std::wstring method_, uri_;
   HeaderList headers_;
   std::string body_;
+  ComPtr<IStream> content_;
+  bool has_content_stream_ = false;
 };
 
 class Response final
@@ -194,11 +215,20 @@ class Deferral final : public Com<UnimplementedICoreWebView2Deferral, ICoreWebVi
   std::function<void()> on_complete_;
 };
 
+// The runtime's source kinds of a request (ICoreWebView2WebResourceRequestedEventArgs2, the
+// same runtime as ICoreWebView2_22): a document (page or frame), a shared or a service worker.
 class ResourceRequestedArgs final
-    : public Com<UnimplementedICoreWebView2WebResourceRequestedEventArgs,
-                 ICoreWebView2WebResourceRequestedEventArgs> {
+    : public Com<UnimplementedICoreWebView2WebResourceRequestedEventArgs2,
+                 ICoreWebView2WebResourceRequestedEventArgs2> {
  public:
-  explicit ResourceRequestedArgs(ComPtr<Request> request) : request_(std::move(request)) {}
+  ResourceRequestedArgs(ComPtr<Request> request,
+                        COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kind, bool with_kind)
+      : request_(std::move(request)), kind_(kind), with_kind_(with_kind) {}
+  HRESULT STDMETHODCALLTYPE
+  get_RequestedSourceKind(COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS* kind) override {
+    *kind = kind_;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
     return request_.CopyTo(request);
   }
@@ -218,11 +248,20 @@ class ResourceRequestedArgs final
     if (!deferred_) answered();
   }
 
+ protected:
+  bool answers(REFIID iid) const override {
+    return iid == __uuidof(IUnknown) ||
+           iid == __uuidof(ICoreWebView2WebResourceRequestedEventArgs) ||
+           (with_kind_ && iid == __uuidof(ICoreWebView2WebResourceRequestedEventArgs2));
+  }
+
  private:
   void answered() {
     record("resource_response", {{"response", response_ ? response_->describe() : "null"}});
   }
   ComPtr<Request> request_;
+  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kind_;
+  bool with_kind_;
   ComPtr<Response> response_;
   bool deferred_ = false;
 };
@@ -448,7 +487,19 @@ class Handlers {
   std::vector<std::pair<INT64, ComPtr<Handler>>> list_;
 };
 
-class WebView final : public Com<UnimplementedICoreWebView2, ICoreWebView2> {
+// The scenario "before-source-kinds" plays a runtime older than 1.0.2365.46, which has no
+// ICoreWebView2_22 (and no source kinds on the request's arguments).
+bool runtime_has_source_kinds() { return !scenario_active("before-source-kinds"); }
+
+// Where a request comes from: its source kind and whether a frame of another origin than the
+// top-level document made it.
+struct RequestSource {
+  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kind =
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT;
+  bool other_origin_frame = false;
+};
+
+class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22> {
  public:
   explicit WebView(int number) : number_(number), settings_(make<Settings>(number)) {}
   int number() const { return number_; }
@@ -493,12 +544,38 @@ class WebView final : public Com<UnimplementedICoreWebView2, ICoreWebView2> {
     });
     return S_OK;
   }
+  // The deprecated filter: the runtime documents that it does not behave as expected for
+  // iframes; it raises requests of the main frame and of frames of its origin only, and no
+  // worker's requests (those need the source kinds of ICoreWebView2_22).
   HRESULT STDMETHODCALLTYPE
   AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
     if (HRESULT refused = usable("AddWebResourceRequestedFilter"); FAILED(refused)) return refused;
     record("resource_filter", {{"view", std::to_string(number_)},
                                {"uri", json_text(w(uri))},
-                               {"context", std::to_string(static_cast<int>(context))}});
+                               {"context", std::to_string(static_cast<int>(context))},
+                               {"source_kinds", "null"}});
+    filters_.push_back({uri ? uri : L"", context, std::nullopt});
+    return S_OK;
+  }
+  // ICoreWebView2_22: a filter for the given request source kinds, frames of any origin
+  // included; "to receive all raised events filters have to be added before main page
+  // navigation".
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override {
+    record("resource_filter", {{"view", std::to_string(number_)},
+                               {"uri", json_text(w(uri))},
+                               {"context", std::to_string(static_cast<int>(context))},
+                               {"source_kinds", std::to_string(static_cast<unsigned>(kinds))},
+                               {"before_navigation", navigated_ ? "false" : "true"}});
+    filters_.push_back({uri ? uri : L"", context, kinds});
+    return S_OK;
+  }
+  // The shell never listens to frames' own objects (their messages are not the page's calls).
+  HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameCreatedEventHandler*,
+                                             EventRegistrationToken* token) override {
+    record("frame_created_handler", {{"view", std::to_string(number_)}});
+    token->value = 1;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE
@@ -518,6 +595,17 @@ class WebView final : public Com<UnimplementedICoreWebView2, ICoreWebView2> {
                          EventRegistrationToken* token) override {
     if (HRESULT refused = usable("add_NavigationStarting"); FAILED(refused)) return refused;
     return navigation_handlers_.add(handler, token);
+  }
+  // ContentLoading: raised when a new top-level document begins to load, before any of its
+  // content (the scripts added with AddScriptToExecuteOnDocumentCreated included) runs.
+  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
+                                               EventRegistrationToken* token) override {
+    if (HRESULT refused = usable("add_ContentLoading"); FAILED(refused)) return refused;
+    return content_loading_handlers_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken token) override {
+    STAND_IN_CHECK_THREAD();
+    return content_loading_handlers_.remove(token);
   }
   HRESULT STDMETHODCALLTYPE
   add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
@@ -573,6 +661,7 @@ class WebView final : public Com<UnimplementedICoreWebView2, ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     if (HRESULT refused = usable("Navigate"); FAILED(refused)) return refused;
     const std::wstring target = uri ? uri : L"";
+    navigated_ = true;
     std::size_t registered = 0;
     for (const Script& script : scripts_) registered += script.registered ? 1 : 0;
     record("navigate", {{"view", std::to_string(number_)},
@@ -585,7 +674,7 @@ class WebView final : public Com<UnimplementedICoreWebView2, ICoreWebView2> {
     ComPtr<WebView> self(this);
     later(1, [self, target, navigation]() {
       if (self->closed_ || self->raise_navigation(target, false)) return;
-      self->source_ = target;
+      self->commit_document(target);
       auto args = make<ContentLoadingArgs>();
       for (auto& handler : self->content_loading_handlers_.current())
         handler->Invoke(self.Get(), args.Get());
@@ -605,13 +694,28 @@ class WebView final : public Com<UnimplementedICoreWebView2, ICoreWebView2> {
     *uri = co_string(source_);
     return S_OK;
   }
+  // The runtime runs the script in the top-level document it shows and hands its value, as
+  // JSON, to the completion handler later; undefined and values JSON cannot carry arrive as
+  // "null". The stand-in runs no JavaScript: it evaluates only a chain of property reads from
+  // `window` against its model of the shown document's values (read_page_value), and answers
+  // "null" for every other script (execute_script), as for a statement.
   HRESULT STDMETHODCALLTYPE
   ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* done) override {
     if (HRESULT refused = usable("ExecuteScript"); FAILED(refused)) return refused;
-    record("execute_script", {{"view", std::to_string(number_)}, {"source", json_text(w(script))}});
+    std::wstring value = L"null";
+    if (auto path = property_path(script ? script : L"")) {
+      auto found = page_values_.find(*path);
+      if (found != page_values_.end()) value = found->second;
+      record("read_page_value", {{"view", std::to_string(number_)},
+                                 {"path", json_text(to_utf8(*path))},
+                                 {"value", json_text(to_utf8(value))}});
+    } else {
+      record("execute_script",
+             {{"view", std::to_string(number_)}, {"source", json_text(w(script))}});
+    }
     if (done) {
       ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> handler(done);
-      later(1, [handler]() { handler->Invoke(S_OK, L"null"); });
+      later(1, [handler, value]() { handler->Invoke(S_OK, value.c_str()); });
     }
     return S_OK;
   }
@@ -620,6 +724,10 @@ class WebView final : public Com<UnimplementedICoreWebView2, ICoreWebView2> {
     record("open_dev_tools", {{"view", std::to_string(number_)}});
     return S_OK;
   }
+  // The shown document's per-document id, as the shell's transport gives each document one
+  // (a new one for every document that commits).
+  const std::wstring& document_id() const { return document_id_; }
+  const std::wstring& source() const { return source_; }
 
   std::vector<std::string> scripts() const {
     std::vector<std::string> sources;
@@ -627,12 +735,32 @@ class WebView final : public Com<UnimplementedICoreWebView2, ICoreWebView2> {
     return sources;
   }
 
-  void raise_resource_request(ComPtr<Request> request) {
+  // A request that the page, a frame or a worker sends. The runtime raises WebResourceRequested
+  // only for a request that a filter covers; any other request goes to the network, which the
+  // record names (with whether it carried the invoke key's header).
+  void raise_resource_request(ComPtr<Request> request, RequestSource source = {}) {
+    if (!covered(*request.Get(), source)) {
+      bool with_key = false;
+      for (const auto& [name, value] : request->headers())
+        with_key = with_key || _wcsicmp(name.c_str(), L"Tarmel-Invoke-Key") == 0;
+      record("request_left_machine", {{"view", std::to_string(number_)},
+                                      {"uri", json_text(to_utf8(request->uri()))},
+                                      {"with_invoke_key", with_key ? "true" : "false"}});
+      return;
+    }
     for (auto& handler : resource_handlers_.current()) {
-      auto args = make<ResourceRequestedArgs>(request);
+      auto args = make<ResourceRequestedArgs>(request, source.kind, runtime_has_source_kinds());
       handler->Invoke(this, args.Get());
       args->handler_returned();
     }
+  }
+  // The page's own navigation to `uri`: announced to the handlers, then, unless one cancelled
+  // it, the new document is the web view's source and its content starts loading.
+  void page_navigates(const std::wstring& uri) {
+    if (raise_navigation(uri, false)) return;
+    commit_document(uri);
+    auto args = make<ContentLoadingArgs>();
+    for (auto& handler : content_loading_handlers_.current()) handler->Invoke(this, args.Get());
   }
   // Returns whether a handler cancelled the navigation.
   bool raise_navigation(const std::wstring& uri, bool frame) {
@@ -682,8 +810,25 @@ class WebView final : public Com<UnimplementedICoreWebView2, ICoreWebView2> {
   }
 
  protected:
-  // Asking for a later web view interface (frames are reached through ICoreWebView2_4 and up)
-  // is recorded, so a test can see whether the shell ever listens to frames.
+  // The runtime of the pinned SDK has every web view interface up to ICoreWebView2_22; an
+  // older one only the first.
+  bool answers(REFIID iid) const override {
+    if (iid == __uuidof(IUnknown) || iid == __uuidof(ICoreWebView2)) return true;
+    if (!runtime_has_source_kinds()) return false;
+    return iid == __uuidof(ICoreWebView2_2) || iid == __uuidof(ICoreWebView2_3) ||
+           iid == __uuidof(ICoreWebView2_4) || iid == __uuidof(ICoreWebView2_5) ||
+           iid == __uuidof(ICoreWebView2_6) || iid == __uuidof(ICoreWebView2_7) ||
+           iid == __uuidof(ICoreWebView2_8) || iid == __uuidof(ICoreWebView2_9) ||
+           iid == __uuidof(ICoreWebView2_10) || iid == __uuidof(ICoreWebView2_11) ||
+           iid == __uuidof(ICoreWebView2_12) || iid == __uuidof(ICoreWebView2_13) ||
+           iid == __uuidof(ICoreWebView2_14) || iid == __uuidof(ICoreWebView2_15) ||
+           iid == __uuidof(ICoreWebView2_16) || iid == __uuidof(ICoreWebView2_17) ||
+           iid == __uuidof(ICoreWebView2_18) || iid == __uuidof(ICoreWebView2_19) ||
+           iid == __uuidof(ICoreWebView2_20) || iid == __uuidof(ICoreWebView2_21) ||
+           iid == __uuidof(ICoreWebView2_22);
+  }
+  // Asking for a web view interface the runtime does not have is recorded, so a test can see
+  // what the shell looked for.
   void asked_for(REFIID iid) override {
     wchar_t text[64];
     StringFromGUID2(iid, text, 64);
@@ -705,9 +850,78 @@ class WebView final : public Com<UnimplementedICoreWebView2, ICoreWebView2> {
     return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   }
 
+  // A new top-level document at `uri`: the web view's source, with values of its own.
+  void commit_document(const std::wstring& uri) {
+    static unsigned long long documents = 0;
+    wchar_t id[17];
+    std::swprintf(id, 17, L"%016llx", ++documents);
+    source_ = uri;
+    document_id_ = id;
+    page_values_ = {{L"__TARMEL_INTERNALS__.__TARMEL_DOCUMENT_ID__", L"\"" + document_id_ + L"\""}};
+  }
+  // The property names that `script` reads from window, joined by ".", when it is nothing but
+  // such a chain ("window['a']?.['b']", "window.a.b"); nothing otherwise.
+  static std::optional<std::wstring> property_path(std::wstring script) {
+    while (!script.empty() && iswspace(script.back())) script.pop_back();
+    if (!script.empty() && script.back() == L';') script.pop_back();
+    const std::wstring root = L"window";
+    if (script.rfind(root, 0) != 0) return std::nullopt;
+    std::wstring path;
+    std::size_t at = root.size();
+    while (at < script.size()) {
+      if (script.compare(at, 2, L"?.") == 0) at += 2;
+      std::wstring name;
+      if (at < script.size() && script[at] == L'[') {
+        if (at + 1 >= script.size() || (script[at + 1] != L'\'' && script[at + 1] != L'"'))
+          return std::nullopt;
+        const wchar_t quote = script[at + 1];
+        const std::size_t end = script.find(quote, at + 2);
+        if (end == std::wstring::npos || end + 1 >= script.size() || script[end + 1] != L']')
+          return std::nullopt;
+        name = script.substr(at + 2, end - at - 2);
+        at = end + 2;
+      } else {
+        if (at < script.size() && script[at] == L'.') ++at;
+        const std::size_t start = at;
+        while (at < script.size() && (iswalnum(script[at]) || script[at] == L'_')) ++at;
+        if (at == start) return std::nullopt;
+        name = script.substr(start, at - start);
+      }
+      path += (path.empty() ? L"" : L".") + name;
+    }
+    if (path.empty()) return std::nullopt;
+    return path;
+  }
+
+  struct Filter {
+    std::wstring uri;
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
+    std::optional<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS> kinds;  // none: deprecated
+  };
+  bool covered(Request& request, const RequestSource& source) const {
+    for (const Filter& filter : filters_) {
+      // The runtime matches the filter as a wildcard string over the request's URI: "*" any
+      // run of characters ("?" one character, which no filter of the shell uses).
+      if (!tarmel::glob_match(to_utf8(filter.uri), to_utf8(request.uri()))) continue;
+      if (!filter.kinds) {
+        if (source.kind == COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT &&
+            !source.other_origin_frame)
+          return true;
+        continue;
+      }
+      if ((static_cast<unsigned>(*filter.kinds) & static_cast<unsigned>(source.kind)) != 0)
+        return true;
+    }
+    return false;
+  }
+
   int number_;
+  bool navigated_ = false;
+  std::vector<Filter> filters_;
   ComPtr<Settings> settings_;
   std::wstring source_;
+  std::wstring document_id_;
+  std::map<std::wstring, std::wstring> page_values_;  // property path -> JSON value
   std::vector<Script> scripts_;
   UINT64 navigations_ = 0;
   bool closed_ = false;
@@ -941,7 +1155,17 @@ void open_second_private_window(WebView* main_view, const std::wstring& origin,
           R"({"url":"https://example.org/dritt","label":"dritt","title":"Drittfenster"})")));
 }
 
+void play_request_scenario();
+
+// A posted call as the transport sends it from a document: with that document's id in its
+// options.
+std::wstring with_document_id(const std::wstring& message, const std::wstring& id) {
+  return message.substr(0, message.rfind(L'}')) + L",\"options\":{\"__TARMEL_DOCUMENT_ID__\":\"" +
+         id + L"\"}}";
+}
+
 void start_scenario() {
+  if (scenario_active("requests")) return play_request_scenario();
   WebView* main_view = web_views.front();
   const std::string key = invoke_key_of(*main_view);
   LPWSTR shown = nullptr;
@@ -972,7 +1196,7 @@ void start_scenario() {
       wkey + L"\"}";
   later(400, [main_view, document, message]() {
     record("raise", {{"what", json_text("message_from_shown_document")}});
-    main_view->raise_message(document, message);
+    main_view->raise_message(document, with_document_id(message, main_view->document_id()));
   });
   later(800, [main_view, message]() {
     record("raise", {{"what", json_text("message_from_foreign_document")}});
@@ -990,6 +1214,151 @@ void start_scenario() {
     main_view->raise_navigation(L"https://example.org/elsewhere", false);
   });
   later(2000, close_every_window);
+}
+
+// ---- the request scenario (STAND_IN_SCENARIO=requests) --------------------------------------
+// Requests to the "ipc" host in the forms the runtime documents, each raised after the shell
+// answered the one before, then look-alike addresses of the shell's hosts.
+
+// A POST to the "ipc" host carrying the bridge's headers; `origin` empty: no Origin header.
+ComPtr<Request> ipc_call(const std::wstring& command, const std::wstring& origin,
+                         const std::wstring& key, const std::wstring& content_type,
+                         ComPtr<IStream> content) {
+  HeaderList headers{{L"Content-Type", content_type},
+                     {L"Tarmel-Callback", L"31"},
+                     {L"Tarmel-Error", L"32"},
+                     {L"Tarmel-Invoke-Key", key}};
+  if (!origin.empty()) headers.emplace_back(L"Origin", origin);
+  return make<Request>(L"POST", L"http://ipc.localhost/" + command, std::move(headers),
+                       std::move(content));
+}
+
+ComPtr<IStream> text_stream(const std::string& text) {
+  ComPtr<IStream> stream;
+  stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(text.data()),
+                                  static_cast<UINT>(text.size())));
+  return stream;
+}
+
+// A call as the transport posts it, with the invoke key.
+std::wstring posted_call(const std::wstring& command, const std::wstring& key) {
+  return L"{\"cmd\":\"" + command +
+         L"\",\"callback\":41,\"error\":42,\"payload\":{},\"__TARMEL_INVOKE_KEY__\":\"" + key +
+         L"\"}";
+}
+
+// A body larger than the shell's cap of 64 MiB by far.
+constexpr std::uint64_t OVERSIZED_BODY_BYTES = 80ull * 1024 * 1024;
+
+void play_request_scenario() {
+  WebView* main_view = web_views.front();
+  const std::wstring key = to_wide(invoke_key_of(*main_view));
+  LPWSTR shown = nullptr;
+  main_view->get_Source(&shown);
+  const std::wstring document = shown ? shown : L"";
+  CoTaskMemFree(shown);
+  const std::wstring origin = origin_of(document);
+  const std::wstring json = L"application/json";
+  const std::wstring impersonation = L"open_impersonation_window";
+  const std::string window = R"({"url":"https://example.org/ohne","label":"ohne","title":"Ohne"})";
+
+  using Step = std::function<void()>;
+  std::vector<std::pair<std::string, Step>> steps = {
+      // Fetch sends a CORS preflight before a cross-origin request with custom headers: an
+      // OPTIONS request without the custom headers' values, naming them instead.
+      {"preflight",
+       [=]() {
+         main_view->raise_resource_request(make<Request>(
+             L"OPTIONS", L"http://ipc.localhost/" + impersonation,
+             HeaderList{{L"Origin", origin},
+                        {L"Access-Control-Request-Method", L"POST"},
+                        {L"Access-Control-Request-Headers",
+                         L"content-type,tarmel-callback,tarmel-error,tarmel-invoke-key"}},
+             ComPtr<IStream>()));
+       }},
+      // The runtime documents that an intercepted request may miss headers its network stack
+      // adds later: Origin is one of them.
+      {"call_without_origin",
+       [=]() {
+         main_view->raise_resource_request(
+             ipc_call(impersonation, L"", key, json, text_stream(window)));
+       }},
+      {"worker_call_without_origin",
+       [=]() {
+         main_view->raise_resource_request(
+             ipc_call(L"plugin%3Aapp%7Cversion", L"", key, json, text_stream("{}")),
+             {COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER, false});
+       }},
+      // get_Content gives no stream for a request whose body the runtime does not hand over.
+      {"call_without_body_stream",
+       [=]() {
+         main_view->raise_resource_request(
+             ipc_call(impersonation, origin, key, json, ComPtr<IStream>()));
+       }},
+      {"oversized_body",
+       [=]() {
+         auto body = make<GeneratedBodyStream>(OVERSIZED_BODY_BYTES);
+         main_view->raise_resource_request(ipc_call(L"plugin%3Aapp%7Cversion", origin, key,
+                                                    L"application/octet-stream",
+                                                    ComPtr<IStream>(body.Get())));
+         record("oversized_body_read", {{"bytes", std::to_string(body->bytes_read())}});
+       }},
+      // Requests of a frame of another origin and of workers, to the shell's hosts.
+      {"other_sources",
+       [=]() {
+         const RequestSource sources[] = {
+             {COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT, true},
+             {COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER, false},
+             {COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER, false}};
+         for (const RequestSource& source : sources)
+           main_view->raise_resource_request(
+               ipc_call(L"plugin%3Aapp%7Cversion", L"https://fremd.example", key, json,
+                        text_stream("{}")),
+               source);
+       }},
+      // The page goes to a look-alike of the shell's asset host (user info) and calls, as that
+      // document, a command granted to the shell's own content only.
+      {"look_alike_document",
+       [=]() {
+         main_view->page_navigates(L"http://user@tarmel.localhost/");
+         later(50, [main_view, key]() {
+           main_view->raise_message(L"http://user@tarmel.localhost/",
+                                    with_document_id(posted_call(L"plugin:window|title", key),
+                                                     main_view->document_id()));
+         });
+       }},
+      // The page goes to another page of its origin; a message of the document it left arrives
+      // after the new one has begun to load, then one of the new document.
+      {"message_from_previous_document",
+       [=]() {
+         main_view->page_navigates(origin + L"/erp/patienten");
+         const std::wstring previous = main_view->document_id();
+         const std::wstring source = main_view->source();
+         main_view->page_navigates(origin + L"/erp/patienten");
+         later(50, [main_view, key, previous, source]() {
+           main_view->raise_message(
+               source, with_document_id(posted_call(L"plugin:app|version", key), previous));
+         });
+       }},
+      {"message_from_shown_document",
+       [=]() {
+         main_view->raise_message(
+             main_view->source(),
+             with_document_id(posted_call(L"plugin:app|version", key), main_view->document_id()));
+       }},
+  };
+  // Each step is played a while after the one before has run (a step that keeps the loop busy
+  // does not make the next ones fall due together).
+  auto play = std::make_shared<std::function<void(std::size_t)>>();
+  *play = [steps, play](std::size_t next) {
+    if (next == steps.size()) return later(400, close_every_window);
+    later(400, [steps, play, next]() {
+      record("raise", {{"what", json_text(steps[next].first)}});
+      steps[next].second();
+      (*play)(next + 1);
+    });
+  };
+  (*play)(0);
 }
 
 }  // namespace

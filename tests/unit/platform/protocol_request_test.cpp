@@ -1,0 +1,82 @@
+#include "platform/protocol_request.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarmel::platform {
+namespace {
+
+std::optional<std::string> origin_header(const ProtocolRequest& request) {
+  const std::string* value = find_header(request.headers, "origin");
+  return value ? std::optional<std::string>(*value) : std::nullopt;
+}
+
+TEST(ProtocolRequest, MissingOriginIsTakenFromTheShownDocument) {
+  struct Case {
+    const char* name;
+    Headers headers;
+    const char* document_url;
+    std::optional<std::string> origin;
+  };
+  const Case cases[] = {
+      {"added from the document",
+       {},
+       "https://erp.tarmel.de/erp/login?x=1",
+       "https://erp.tarmel.de"},
+      {"the document's port is kept", {}, "http://localhost:3000/erp", "http://localhost:3000"},
+      {"a header of the request is kept, whatever its case",
+       {{"ORIGIN", "https://fremd.example"}},
+       "https://erp.tarmel.de/erp",
+       "https://fremd.example"},
+      {"no document", {}, "", std::nullopt},
+      {"an opaque origin names no caller", {}, "data:text/html,x", std::nullopt},
+      {"a document URL that does not parse", {}, "http://[::1", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ProtocolRequest request;
+    request.headers = c.headers;
+    add_missing_origin(request, c.document_url);
+    EXPECT_EQ(origin_header(request), c.origin) << c.name;
+    EXPECT_LE(request.headers.size(), c.headers.size() + 1) << c.name;
+  }
+}
+
+TEST(ProtocolRequest, BodyIsCappedWhileItIsRead) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> chunks;
+    bool too_large;
+    std::size_t chunks_taken;  // before the reader was told to stop
+  };
+  constexpr std::size_t CAP = MAX_PROTOCOL_BODY_BYTES;
+  const Case cases[] = {
+      {"no body", {}, false, 0},
+      {"exactly the cap", {CAP / 2, CAP / 2}, false, 2},
+      {"one byte over the cap", {CAP, 1, 1}, true, 2},
+      {"one chunk over the cap", {CAP + 1, 1}, true, 1},
+  };
+  std::vector<std::uint8_t> bytes(CAP + 1, 'x');
+  for (const Case& c : cases) {
+    ProtocolRequest request;
+    std::size_t taken = 0;
+    std::size_t total = 0;
+    for (std::size_t size : c.chunks) {
+      ++taken;
+      if (!append_body_chunk(request, bytes.data(), size)) break;
+      total += size;
+    }
+    EXPECT_EQ(request.body_too_large, c.too_large) << c.name;
+    EXPECT_EQ(taken, c.chunks_taken) << c.name;
+    // A body over the cap is not held.
+    EXPECT_EQ(request.body.size(), c.too_large ? 0 : total) << c.name;
+    if (c.too_large) {
+      EXPECT_EQ(request.body.capacity(), 0u) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarmel::platform
