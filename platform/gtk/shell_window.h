@@ -52,6 +52,7 @@ class ShellWindow {
   void toggle_devtools();
   void show_download_notice(const DownloadOutcome& outcome);
   bool holds(const WebKitWebView* web_view) const { return web_view == web_view_; }
+  WebKitWebView* web_view() const { return web_view_; }
 
   WindowState state() const;
   // The window's size in logical pixels, and the work area of its monitor (the primary
