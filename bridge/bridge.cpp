@@ -92,6 +92,12 @@ void Bridge::handle_posted_message(const platform::WebViewContext& caller,
     return;
   }
   const std::string& label = caller.web_view_label;
+  if (platform::posted_message_too_large(text.size())) {
+    const std::string refusal = platform::posted_message_too_large_text();
+    std::fprintf(stderr, "tarmel: refused a page call: %s\n", refusal.c_str());
+    (void)shell_.evaluate_script(label, console_error_script(refusal));
+    return;
+  }
   auto message = read_posted_message(text);
   if (!message) {
     (void)shell_.evaluate_script(label, console_error_script(message.error().message));
@@ -130,6 +136,13 @@ void Bridge::handle_posted_message(const platform::WebViewContext& caller,
 void Bridge::document_committed(const platform::WebViewContext& web_view) {
   generations_[web_view.web_view_label] = web_view.document_generation;
   listeners_.remove_web_view(web_view.web_view_label);
+  channel_.drop_owner(web_view.web_view_label);
+}
+
+void Bridge::web_view_closed(const platform::WebViewContext& web_view) {
+  generations_.erase(web_view.web_view_label);
+  listeners_.remove_web_view(web_view.web_view_label);
+  channel_.drop_owner(web_view.web_view_label);
 }
 
 bool Bridge::is_current_document(const platform::WebViewContext& caller) const {

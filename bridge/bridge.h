@@ -53,14 +53,20 @@ class Bridge {
 
   // A string that a document of `caller` posted, with what the engine says about that document.
   // Only the web view's current top-level document is heard: a message from a sub-frame, or from
-  // a document that has been replaced, runs nothing and gets no answer. The answer is a script
+  // a document that has been replaced, runs nothing and gets no answer. A message longer than
+  // MAX_PROTOCOL_BODY_BYTES is refused unread. The answer is a script
   // evaluated in that web view, and only while the calling document is still shown.
   void handle_posted_message(const platform::WebViewContext& caller,
                              const platform::PostingDocument& document, std::string_view message);
 
   // A new top-level document of `web_view` committed: answers still pending for the older
-  // documents are dropped when they come, and their listeners are removed.
+  // documents are dropped when they come, and their listeners and held answers are removed.
   void document_committed(const platform::WebViewContext& web_view);
+
+  // `web_view` has gone with its window: its listeners, held answers and the document
+  // generation it showed are dropped, so nothing of it stays, nor reaches a later web view of
+  // the same label.
+  void web_view_closed(const platform::WebViewContext& web_view);
 
   // Whether the call's document is still the one its web view shows. A web view of which no
   // commit was reported counts as showing generation 0.

@@ -18,6 +18,11 @@ std::optional<ChannelBody> PendingChannelData::take(std::string_view asker, std:
   return body;
 }
 
+void PendingChannelData::drop_owner(std::string_view owner) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(bodies_, [owner](const auto& held) { return held.second.owner == owner; });
+}
+
 void PendingChannelData::clear() {
   std::lock_guard lock(mutex_);
   bodies_.clear();

@@ -24,6 +24,8 @@ class PendingChannelData {
   // Removes and returns the body under `id` when the web view `asker` owns it, else nothing:
   // ids are easy to guess, and another web view must not read an answer it did not ask for.
   std::optional<ChannelBody> take(std::string_view asker, std::uint32_t id);
+  // Drops every body held for the web view `owner`: the document that asked is gone.
+  void drop_owner(std::string_view owner);
   // Drops every stored body and restarts the ids from 0: the store is as newly made. Only for a
   // bridge none of whose pages remain, since their channel ids would be handed out again.
   void clear();

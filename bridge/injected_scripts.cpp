@@ -7,6 +7,7 @@
 
 #include "bridge/answer_scripts.h"
 #include "bridge/page_interface.h"
+#include "platform/page_intrinsics.h"
 #include "platform/protocol_urls.h"
 
 namespace tarmel::bridge {
@@ -38,8 +39,8 @@ constexpr std::string_view TEMPLATE_SUFFIX = "__";
 
 using TemplateValues = std::map<std::string, std::string, std::less<>>;
 
-// Every value is placed into the scripts as a JSON literal, so no label or name can change
-// what a script does.
+// Every value but the built-ins' record (a fixed expression of the build) is placed into the
+// scripts as a JSON literal, so no label or name can change what a script does.
 TemplateValues template_values(const InvokeKey& key, const platform::WebViewContext& web_view,
                                std::string_view bridge_pattern) {
   return {
@@ -53,6 +54,9 @@ TemplateValues template_values(const InvokeKey& key, const platform::WebViewCont
       {"response_header", js_string_literal(RESPONSE_HEADER)},
       {"invoke_key_field", js_string_literal(INVOKE_KEY_FIELD)},
       {"document_id_property", js_string_literal(DOCUMENT_ID_PROPERTY)},
+      {"intrinsics_member", js_string_literal(platform::PAGE_INTRINSICS_MEMBER)},
+      // The one value that is code, not a literal: the build's own fixed expression.
+      {"intrinsics_script", platform::PAGE_INTRINSICS_SCRIPT},
       {"window_label", js_string_literal(web_view.window_label)},
       {"web_view_label", js_string_literal(web_view.web_view_label)},
       {"pattern", nlohmann::json{{"pattern", std::string(bridge_pattern)}}.dump()},

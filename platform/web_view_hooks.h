@@ -18,6 +18,15 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 // carries 10 MB and more, small enough that no page can make the shell hold an unbounded one.
 inline constexpr std::size_t MAX_PROTOCOL_BODY_BYTES = 64 * 1024 * 1024;
 
+// A string that a page posts is held to the same bound: a longer one is refused unread, where
+// it arrives from the engine when the back end can tell its size there, else by the page bridge.
+inline bool posted_message_too_large(std::size_t bytes) { return bytes > MAX_PROTOCOL_BODY_BYTES; }
+// What the shell says when it refuses such a message.
+inline std::string posted_message_too_large_text() {
+  return "a posted message larger than " + std::to_string(MAX_PROTOCOL_BODY_BYTES) +
+         " bytes is refused unread";
+}
+
 // A request to one of the shell's custom protocols ("ipc", the asset protocol).
 struct ProtocolRequest {
   std::string method;
@@ -85,6 +94,9 @@ struct WebViewHooks {
   // A top-frame load of the web view committed: `web_view.document_generation` is the new
   // document's generation. Answers and events for older documents must not reach the page.
   std::function<void(const WebViewContext& web_view)> document_committed;
+  // The web view has gone with its window; a new window may take its label at once. Called
+  // before that can happen: whatever is kept for the old web view must go with it.
+  std::function<void(const WebViewContext& web_view)> web_view_closed;
   // A request to the shell's own asset protocol.
   std::function<void(const WebViewContext&, ProtocolRequest, Responder)> asset_request;
 };

@@ -73,21 +73,24 @@ bridge::CommandHandler open_impersonation_window(platform::WindowShell& shell, S
       // A window that holds the label when the call's turn comes is closed all the same; the
       // answer does not wait for the close, the next call for the label does.
       const std::string message = address.error().message;
-      return queue->run(arguments->label,
-                        [&shell, label = arguments->label, message, reply](auto done) {
-                          reply(bridge::InvokeAnswer::failure(message));
-                          close_then(shell, label, std::move(done));
-                        });
+      auto queued = queue->run(arguments->label,
+                               [&shell, label = arguments->label, message, reply](auto done) {
+                                 reply(bridge::InvokeAnswer::failure(message));
+                                 close_then(shell, label, std::move(done));
+                               });
+      if (!queued) reply(bridge::InvokeAnswer::failure(queued.error().message));
+      return;
     }
 
     auto window = std::make_shared<platform::WindowDescription>(
         impersonation_window(config, *arguments, *address));
-    queue->run(window->label, [&shell, window, reply](auto done) {
+    auto queued = queue->run(window->label, [&shell, window, reply](auto done) {
       close_then(shell, window->label, [&shell, window, reply, done = std::move(done)] {
         create_and_answer(shell, *window, reply);
         done();
       });
     });
+    if (!queued) reply(bridge::InvokeAnswer::failure(queued.error().message));
   };
 }
 

@@ -1,17 +1,26 @@
 #include "src/label_queue.h"
 
+#include <string>
 #include <utility>
 
 namespace tarmel {
 
-std::shared_ptr<LabelQueue> LabelQueue::create() {
-  return std::shared_ptr<LabelQueue>(new LabelQueue());
+std::shared_ptr<LabelQueue> LabelQueue::create(std::size_t max_waiting) {
+  return std::shared_ptr<LabelQueue>(new LabelQueue(max_waiting));
 }
 
-void LabelQueue::run(const std::string& label, Step step) {
-  auto& waiting = steps_[label];
-  waiting.push_back(std::move(step));
-  if (waiting.size() == 1) start(label);
+Result<void> LabelQueue::run(const std::string& label, Step step) {
+  if (busy(label)) {
+    if (waiting_ >= max_waiting_)
+      return Error{"too many window requests are waiting (" + std::to_string(max_waiting_) +
+                   "); ask again once a window has opened or closed"};
+    ++waiting_;
+    steps_.at(label).push_back(std::move(step));
+    return success();
+  }
+  steps_[label].push_back(std::move(step));
+  start(label);
+  return success();
 }
 
 // Runs the front step of `label`, and the next ones while steps finish within their call, so
@@ -38,7 +47,10 @@ void LabelQueue::start(const std::string& label) {
 bool LabelQueue::pop(const std::string& label) {
   auto found = steps_.find(label);
   found->second.pop_front();
-  if (!found->second.empty()) return true;
+  if (!found->second.empty()) {
+    --waiting_;  // the next step of the label runs now
+    return true;
+  }
   steps_.erase(found);
   return false;
 }

@@ -84,6 +84,9 @@ platform::WebViewHooks PageBridge::attach(platform::WindowShell& shell) {
   hooks.document_committed = [page_bridge](const platform::WebViewContext& web_view) {
     page_bridge->document_committed(web_view);
   };
+  hooks.web_view_closed = [page_bridge](const platform::WebViewContext& web_view) {
+    page_bridge->web_view_closed(web_view);
+  };
   hooks.asset_request = [assets](const platform::WebViewContext&, platform::ProtocolRequest request,
                                  platform::Responder respond) {
     respond(serve_asset(*assets, request));

@@ -1,6 +1,7 @@
 // The built-in plugin command groups, written against the window-shell interface.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,6 +30,9 @@ using BaseDirectories = std::map<std::string, std::string, std::less<>>;
 std::shared_ptr<const CommandGroup> make_event_commands(Bridge& bridge);
 std::shared_ptr<const CommandGroup> make_app_commands(AppInfo info);
 std::shared_ptr<const CommandGroup> make_path_commands(BaseDirectories directories);
+// How many "opener" calls may wait for their program at a time; a call beyond them is refused
+// at once, so a page cannot pile up calls faster than the desktop's opener runs.
+inline constexpr std::size_t MAX_WAITING_OPENER_CALLS = 16;
 std::shared_ptr<const CommandGroup> make_opener_commands(Bridge& bridge, ProgramRunner runner);
 std::shared_ptr<const CommandGroup> make_window_commands(platform::WindowShell& shell);
 std::shared_ptr<const CommandGroup> make_webview_commands(platform::WindowShell& shell);

@@ -2,7 +2,10 @@
 // the bridge's worker pool; the answer is posted back to the event loop.
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cstddef>
 #include <set>
+#include <string>
 
 #include "bridge/commands/builtin_groups.h"
 #include "bridge/commands/posix_path.h"
@@ -13,16 +16,27 @@ namespace tarmel::bridge {
 
 namespace {
 
-// Runs the program on a worker and answers on the loop thread.
-void open_async(Bridge& bridge, const ProgramRunner& runner, std::vector<std::string> targets,
-                Reply reply) {
+// The group's calls that wait for their program, queued or running. Counted up on the loop
+// thread, down on a worker.
+using WaitingCalls = std::shared_ptr<std::atomic<std::size_t>>;
+
+// Runs the program on a worker and answers on the loop thread; refused at once while
+// MAX_WAITING_OPENER_CALLS calls wait.
+void open_async(Bridge& bridge, const ProgramRunner& runner, const WaitingCalls& waiting,
+                std::vector<std::string> targets, Reply reply) {
+  if (waiting->load() >= MAX_WAITING_OPENER_CALLS)
+    return reply(InvokeAnswer::failure("too many calls to open are waiting (" +
+                                       std::to_string(MAX_WAITING_OPENER_CALLS) +
+                                       "); ask again once they have been answered"));
+  ++*waiting;
   bridge.workers().submit(
-      [&bridge, runner, targets = std::move(targets), reply = std::move(reply)]() mutable {
+      [&bridge, runner, waiting, targets = std::move(targets), reply = std::move(reply)]() mutable {
         Result<void> result = success();
         for (const auto& target : targets) {
           result = runner({platform::DESKTOP_OPENER_PROGRAM, target});
           if (!result) break;
         }
+        --*waiting;
         InvokeAnswer answer =
             result ? InvokeAnswer::ok(nullptr) : InvokeAnswer::failure(result.error().message);
         bridge.shell().post_to_loop(
@@ -49,8 +63,9 @@ Result<std::string> existing_absolute_path(std::string path) {
 
 std::shared_ptr<const CommandGroup> make_opener_commands(Bridge& bridge, ProgramRunner runner) {
   auto group = std::make_shared<CommandGroup>("opener");
-  group->add("open_url", [&bridge, runner](const CallContext&, const Arguments& arguments,
-                                           Reply reply) {
+  const auto waiting = std::make_shared<std::atomic<std::size_t>>(0);
+  group->add("open_url", [&bridge, runner, waiting](const CallContext&, const Arguments& arguments,
+                                                    Reply reply) {
     auto text = arguments.string("url");
     if (!text) return reply(InvokeAnswer::failure(text.error().message));
     if (auto with = refuse_chosen_program(arguments); !with)
@@ -61,32 +76,33 @@ std::shared_ptr<const CommandGroup> make_opener_commands(Bridge& bridge, Program
     if (auto allowed = check_url_scope(bridge.permissions().global_scope("opener"), url->href());
         !allowed)
       return reply(InvokeAnswer::failure(allowed.error().message));
-    open_async(bridge, runner, {url->href()}, std::move(reply));
+    open_async(bridge, runner, waiting, {url->href()}, std::move(reply));
   });
-  group->add("open_path",
-             [&bridge, runner](const CallContext&, const Arguments& arguments, Reply reply) {
-               auto path = arguments.string("path");
-               if (!path) return reply(InvokeAnswer::failure(path.error().message));
-               if (auto with = refuse_chosen_program(arguments); !with)
-                 return reply(InvokeAnswer::failure(with.error().message));
-               auto checked = existing_absolute_path(*path);
-               if (!checked) return reply(InvokeAnswer::failure(checked.error().message));
-               open_async(bridge, runner, {*checked}, std::move(reply));
-             });
-  group->add("reveal_item_in_dir",
-             [&bridge, runner](const CallContext&, const Arguments& arguments, Reply reply) {
-               auto paths = arguments.string_list("paths");
-               if (!paths) return reply(InvokeAnswer::failure(paths.error().message));
-               std::vector<std::string> folders;
-               std::set<std::string> seen;
-               for (auto& path : *paths) {
-                 auto checked = existing_absolute_path(path);
-                 if (!checked) return reply(InvokeAnswer::failure(checked.error().message));
-                 std::string folder = dirname_of(*checked);
-                 if (seen.insert(folder).second) folders.push_back(std::move(folder));
-               }
-               open_async(bridge, runner, std::move(folders), std::move(reply));
-             });
+  group->add("open_path", [&bridge, runner, waiting](const CallContext&, const Arguments& arguments,
+                                                     Reply reply) {
+    auto path = arguments.string("path");
+    if (!path) return reply(InvokeAnswer::failure(path.error().message));
+    if (auto with = refuse_chosen_program(arguments); !with)
+      return reply(InvokeAnswer::failure(with.error().message));
+    auto checked = existing_absolute_path(*path);
+    if (!checked) return reply(InvokeAnswer::failure(checked.error().message));
+    open_async(bridge, runner, waiting, {*checked}, std::move(reply));
+  });
+  group->add(
+      "reveal_item_in_dir",
+      [&bridge, runner, waiting](const CallContext&, const Arguments& arguments, Reply reply) {
+        auto paths = arguments.string_list("paths");
+        if (!paths) return reply(InvokeAnswer::failure(paths.error().message));
+        std::vector<std::string> folders;
+        std::set<std::string> seen;
+        for (auto& path : *paths) {
+          auto checked = existing_absolute_path(path);
+          if (!checked) return reply(InvokeAnswer::failure(checked.error().message));
+          std::string folder = dirname_of(*checked);
+          if (seen.insert(folder).second) folders.push_back(std::move(folder));
+        }
+        open_async(bridge, runner, waiting, std::move(folders), std::move(reply));
+      });
   return group;
 }
 

@@ -5,9 +5,13 @@
 //
 // The invoke key must never reach the page's own code. The page's scripts run after this one
 // and may replace any global or poison any prototype, so everything that touches the key or a
-// value that holds it is taken now, while the built-ins are the engine's own: the functions are
-// captured and called unbound, the objects that carry the key have no prototype (nothing
+// value that holds it comes from a record of the built-ins as the engine made them: the
+// functions are called unbound, the objects that carry the key have no prototype (nothing
 // inherited is looked up on them), and the serialisation hook is read only as an own property.
+// The record is the one the shell took when this window's script realm was created, which the
+// host message object carries: the realm may be older than this document (a pop-up keeps the
+// window of its first, empty document, on which its opener could replace built-ins). Without
+// it, the record is taken now.
 (function () {
   const bridge = window[__TEMPLATE_bridge_object__];
   const invokeKey = __TEMPLATE_invoke_key__;
@@ -20,36 +24,42 @@
   const documentIdProperty = __TEMPLATE_document_id_property__;
   let customProtocolIpcFailed = false;
 
-  // `uncurry(f)(self, ...args)` calls f on self, whatever the page does to Function.prototype.
-  const uncurry = Function.prototype.bind.call(Function.prototype.bind, Function.prototype.call);
-  const getter = (prototype, name) => uncurry(Object.getOwnPropertyDescriptor(prototype, name).get);
-  const fetchFunction = window.fetch;
-  const HeadersConstructor = window.Headers;
-  const headersForEach = uncurry(HeadersConstructor.prototype.forEach);
-  const stringify = JSON.stringify;
-  const toLowerCase = uncurry(String.prototype.toLowerCase);
-  const then = uncurry(Promise.prototype.then);
-  const isArray = Array.isArray;
-  const isView = ArrayBuffer.isView;
-  const arrayFrom = Array.from;
-  const objectKeys = Object.keys;
-  const objectAssign = Object.assign;
-  const fromEntries = Object.fromEntries;
-  const ownDescriptor = Object.getOwnPropertyDescriptor;
-  const mapEntries = uncurry(Map.prototype.entries);
-  const mapSize = getter(Map.prototype, 'size');
-  const bufferLength = getter(ArrayBuffer.prototype, 'byteLength');
-  const typedArrayName = getter(Object.getPrototypeOf(Uint8Array.prototype), Symbol.toStringTag);
-  const Uint8ArrayConstructor = Uint8Array;
-  const postToHost = window.ipc && window.ipc.postMessage;
+  const host = window.ipc;
+  const hostIntrinsics = host && host[__TEMPLATE_intrinsics_member__];
+  const {
+    // `uncurry(f)(self, ...args)` calls f on self, whatever the page does to Function.prototype.
+    uncurry,
+    fetch: fetchFunction,
+    Headers: HeadersConstructor,
+    headersForEach,
+    stringify,
+    toLowerCase,
+    then,
+    isArray,
+    isView,
+    arrayFrom,
+    objectKeys,
+    objectAssign,
+    fromEntries,
+    ownDescriptor,
+    defineProperty,
+    mapEntries,
+    mapSize,
+    bufferLength,
+    typedArrayName,
+    Uint8Array: Uint8ArrayConstructor,
+    getRandomValues,
+    crypto,
+  } = hostIntrinsics || __TEMPLATE_intrinsics_script__;
+  const postToHost = host && host.postMessage;
 
   // This document's name. An answer to a posted message is a script that the shell evaluates
   // in whatever document its web view shows when the script arrives; it runs only where the
   // bridge object carries the name of the document that asked.
-  const documentId = arrayFrom(window.crypto.getRandomValues(new Uint32Array(4)), (n) =>
+  const documentId = arrayFrom(getRandomValues(crypto, new Uint32Array(4)), (n) =>
     ('0000000' + n.toString(16)).slice(-8)
   ).join('');
-  Object.defineProperty(bridge, documentIdProperty, { value: documentId });
+  defineProperty(bridge, documentIdProperty, { value: documentId });
 
   // Brand checks that ask the value's internal slots, not its (replaceable) prototype chain.
   function isMap(value) {
@@ -187,5 +197,5 @@
     postToHost(encodePayload(envelope).data);
   }
 
-  Object.defineProperty(bridge, 'postMessage', { value: sendIpcMessage });
+  defineProperty(bridge, 'postMessage', { value: sendIpcMessage });
 })();

@@ -195,6 +195,8 @@ void GtkWindowShell::window_destroyed(const std::string& label) {
   if (it == windows_.end()) return;
   std::shared_ptr<ShellWindow> gone(std::move(it->second));
   windows_.erase(it);
+  // Before any new window can take the label: nothing of the page bridge's stays for it.
+  web_views_.closed(gone->web_view());
   window_order_.erase(std::remove(window_order_.begin(), window_order_.end(), label),
                       window_order_.end());
   post_to_loop([this, gone] {

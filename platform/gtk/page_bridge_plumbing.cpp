@@ -187,6 +187,8 @@ void on_web_process_terminated(WebKitWebView* web_view, WebKitWebProcessTerminat
 // about the posting document.
 gboolean on_user_message(WebKitWebView* web_view, WebKitUserMessage* message, gpointer data) {
   if (g_strcmp0(webkit_user_message_get_name(message), POSTED_MESSAGE_NAME) != 0) return FALSE;
+  // A web view whose window has gone is heard no more.
+  if (!record_of(web_view)) return TRUE;
   const auto* hooks = static_cast<const WebViewHooks*>(data);
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(POSTED_MESSAGE_FORMAT)))
@@ -194,10 +196,20 @@ gboolean on_user_message(WebKitWebView* web_view, WebKitUserMessage* message, gp
   const char* url = nullptr;
   gboolean top_frame = FALSE;
   gboolean committed = FALSE;
-  const char* text = nullptr;
-  g_variant_get(parameters, "(&sbb&s)", &url, &top_frame, &committed, &text);
-  hooks->posted_message(web_view_context(web_view),
-                        PostingDocument{url, top_frame != FALSE, committed != FALSE}, text);
+  GVariant* posted = nullptr;
+  g_variant_get(parameters, "(&sbb@s)", &url, &top_frame, &committed, &posted);
+  // The text's size is known here without reading it: a message too long is not copied.
+  gsize length = 0;
+  const char* text = g_variant_get_string(posted, &length);
+  if (posted_message_too_large(length)) {
+    std::fprintf(stderr, "tarmel: refused a page call: %s\n",
+                 posted_message_too_large_text().c_str());
+  } else {
+    hooks->posted_message(web_view_context(web_view),
+                          PostingDocument{url, top_frame != FALSE, committed != FALSE},
+                          std::string(text, length));
+  }
+  g_variant_unref(posted);
   return TRUE;
 }
 
@@ -243,6 +255,14 @@ void add_script(WebKitUserContentManager* manager, const std::string& source) {
 void register_protocols(WebKitWebContext* context, const WebViewHooks* hooks) {
   if (hooks->ipc_request) register_scheme(context, IPC_PROTOCOL, &hooks->ipc_request);
   if (hooks->asset_request) register_scheme(context, ASSET_PROTOCOL, &hooks->asset_request);
+}
+
+void detach_page_bridge(WebKitWebView* web_view, const WebViewHooks* hooks) {
+  const WebViewRecord* record = record_of(web_view);
+  if (!record) return;
+  const WebViewContext gone = record->context;
+  g_object_set_data(G_OBJECT(web_view), WEB_VIEW_RECORD_KEY, nullptr);
+  if (hooks->web_view_closed) hooks->web_view_closed(gone);
 }
 
 void load_own_uri(WebKitWebView* web_view, const char* uri) {

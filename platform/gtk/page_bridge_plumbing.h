@@ -22,6 +22,10 @@ void register_protocols(WebKitWebContext* context, const WebViewHooks* hooks);
 void attach_page_bridge(WebKitWebView* web_view, const WebViewHooks* hooks,
                         const WebViewContext& context);
 
+// The web view has gone with its window: its labels are cleared, so nothing that it still
+// sends reaches the hooks under them, and the hooks hear that it closed.
+void detach_page_bridge(WebKitWebView* web_view, const WebViewHooks* hooks);
+
 // Loads `uri` in `web_view` as the shell's own load, the only kind that may reach the asset
 // protocol.
 void load_own_uri(WebKitWebView* web_view, const char* uri);

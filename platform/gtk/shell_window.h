@@ -60,6 +60,7 @@ class ShellWindow {
   // document has none (a pop-up's: it names itself, never its opener).
   void follow_document_title();
   bool holds(const WebKitWebView* web_view) const { return web_view == web_view_; }
+  WebKitWebView* web_view() const { return web_view_; }
 
   WindowState state() const;
   // The window's size in logical pixels, and the work area of its monitor (the primary

@@ -134,6 +134,10 @@ WebKitWebView* WebViewFactory::create_related(WebKitWebView* opener, const std::
   return web_view;
 }
 
+void WebViewFactory::closed(WebKitWebView* web_view) {
+  if (hooks_) detach_page_bridge(web_view, &*hooks_);
+}
+
 void WebViewFactory::attach_to_page_bridge(WebKitWebView* web_view, const std::string& label) {
   WebViewContext labels{label, label};
   set_web_view_context(web_view, labels);

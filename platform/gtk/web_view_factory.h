@@ -41,6 +41,10 @@ class WebViewFactory {
   // pop-up's pages, so their bridge metadata names the opener's labels.
   WebKitWebView* create_related(WebKitWebView* opener, const std::string& label);
 
+  // `web_view` has gone with its window: the page bridge forgets it, and hears nothing more
+  // of it (its label may belong to a new web view at once).
+  void closed(WebKitWebView* web_view);
+
  private:
   void attach_to_page_bridge(WebKitWebView* web_view, const std::string& label);
   WebKitWebContext* persistent_context();

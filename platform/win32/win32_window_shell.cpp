@@ -206,6 +206,9 @@ void Win32WindowShell::window_destroyed(const std::string& label) {
   ShellWindow* gone = found->second.window.release();
   windows_.erase(found);
   std::erase(window_order_, label);
+  // Before any new window can take the label: nothing of the page bridge's stays for it.
+  if (web_view_hooks_.web_view_closed)
+    web_view_hooks_.web_view_closed(WebViewContext{label, label});
   oldest_window_owns_failure_notices();
   post_to_loop([gone] { delete gone; });
   post_to_loop([this, on_gone = std::move(on_gone)] {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "bridge/page_interface.h"
+#include "platform/page_intrinsics.h"
 
 namespace tarmel::testing {
 
@@ -298,10 +299,10 @@ function __headerRecord(headers) {
   Object.keys(headers || {}).forEach(function (k) { record[k.toLowerCase()] = String(headers[k]); });
   return record;
 }
-var __posted = [];
-Object.defineProperty(globalThis, 'ipc', { value: Object.freeze({ postMessage: function (s) {
-  __posted.push(s); } }) });
 globalThis.fetch = function (url, init) {
+  // As the engine's fetch does, it reads the members of its init that it was not given.
+  void init.signal; void init.mode;
+  if (globalThis.__protocolBlocked) return Promise.reject(new TypeError('blocked'));
   __fetches.push({ url: url, method: init.method, headers: __headerRecord(init.headers),
                    body: typeof init.body === 'string' ? init.body
                                                        : Array.from(new Uint8Array(init.body.buffer || init.body)) });
@@ -309,12 +310,22 @@ globalThis.fetch = function (url, init) {
 };
 )";
 
+// The host message object, defined last, once the stub's built-ins are in place.
+std::string host_message_object(HostIntrinsics host) {
+  std::string members = "postMessage: function (s) { __posted.push(s); }";
+  if (host == HostIntrinsics::TakenAtCreation)
+    members += ", " + std::string(platform::PAGE_INTRINSICS_MEMBER) + ": " +
+               platform::PAGE_INTRINSICS_SCRIPT;
+  return "var __posted = [];\nObject.defineProperty(globalThis, 'ipc', { value: Object.freeze({ " +
+         members + " }) });\n";
+}
+
 }  // namespace
 
 nlohmann::json run_in_stub_document(const std::vector<std::string>& scripts,
-                                    std::string_view expression) {
+                                    std::string_view expression, HostIntrinsics host) {
   JSCContext* context = jsc_context_new();
-  std::vector<std::string> sources{std::string(STUB_DOCUMENT)};
+  std::vector<std::string> sources{std::string(STUB_DOCUMENT) + host_message_object(host)};
   sources.insert(sources.end(), scripts.begin(), scripts.end());
   for (const std::string& source : sources) {
     g_object_unref(

@@ -29,12 +29,22 @@ struct PageScriptRun {
 // stub through `window`, a fresh object per run whose prototype is the global object.
 PageScriptRun run_page_script(std::string_view script, std::string_view invoke_result = "null");
 
+// What the stub document's host message object carries besides `postMessage`.
+enum class HostIntrinsics {
+  // The record of the built-ins taken when the realm was created, as the Linux back end's web
+  // process extension hands it over (platform/page_intrinsics.h).
+  TakenAtCreation,
+  // Nothing: the transport takes the record itself.
+  Absent,
+};
+
 // Runs `scripts` in order in a fresh context that stands in for a document (window, document,
 // crypto, Headers, a fetch that records its calls in `__fetches` and never settles, and the host
-// message function `window.ipc.postMessage`, which records each string in `__posted`), then
+// message object `window.ipc`, whose `postMessage` records each string in `__posted`), then
 // evaluates `expression` and returns JSON.stringify of its value. A syntax error or exception
 // comes back as {"error": "<text>"}.
 nlohmann::json run_in_stub_document(const std::vector<std::string>& scripts,
-                                    std::string_view expression);
+                                    std::string_view expression,
+                                    HostIntrinsics host = HostIntrinsics::TakenAtCreation);
 
 }  // namespace tarmel::testing

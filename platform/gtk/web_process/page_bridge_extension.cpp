@@ -8,9 +8,12 @@
 #include <string>
 
 #include "platform/gtk/posted_message_channel.h"
+#include "platform/page_intrinsics.h"
 
 namespace {
 
+using tarmel::platform::PAGE_INTRINSICS_MEMBER;
+using tarmel::platform::PAGE_INTRINSICS_SCRIPT;
 using tarmel::platform::gtk::POSTED_MESSAGE_FORMAT;
 using tarmel::platform::gtk::POSTED_MESSAGE_NAME;
 
@@ -93,19 +96,40 @@ void post_message(GPtrArray* arguments, gpointer data) {
   if (page) g_object_unref(page);
 }
 
-// Defines `window.ipc` in a new document: a frozen object whose one member passes a string to
-// the shell. Neither can be replaced or deleted by the page, whose scripts run only later.
+// The record of the realm's built-ins (platform/page_intrinsics.h), taken while nothing else
+// has run in it; null when the realm lacks one of them.
+JSCValue* take_intrinsics(JSCContext* context) {
+  JSCValue* record = jsc_context_evaluate(context, PAGE_INTRINSICS_SCRIPT, -1);
+  if (jsc_context_get_exception(context) || !jsc_value_is_object(record)) {
+    jsc_context_clear_exception(context);
+    g_object_unref(record);
+    return nullptr;
+  }
+  return record;
+}
+
+// Defines `window.ipc` in a new script realm: a frozen object whose member `postMessage` passes
+// a string to the shell, and which carries the record of the realm's built-ins as they were at
+// its creation. Neither can be replaced or deleted by the page, whose scripts run only later,
+// nor by a document that holds a reference to the window (a pop-up's opener). A realm that a
+// new document takes over from the one before keeps the object it has.
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                               gpointer) {
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   JSCValue* global = jsc_context_get_global_object(context);
   if (!jsc_value_object_has_property(global, "ipc")) {
+    JSCValue* intrinsics = take_intrinsics(context);
     JSCValue* function =
         jsc_value_new_function_variadic(context, "postMessage", G_CALLBACK(post_message),
                                         new_source(page, frame, world), free_source, G_TYPE_NONE);
     JSCValue* ipc = jsc_value_new_object(context, nullptr, nullptr);
     jsc_value_object_define_property_data(ipc, "postMessage", JSC_VALUE_PROPERTY_ENUMERABLE,
                                           function);
+    if (intrinsics) {
+      jsc_value_object_define_property_data(ipc, PAGE_INTRINSICS_MEMBER,
+                                            JSC_VALUE_PROPERTY_ENUMERABLE, intrinsics);
+      g_object_unref(intrinsics);
+    }
     JSCValue* object = jsc_context_get_value(context, "Object");
     g_object_unref(
         jsc_value_object_invoke_method(object, "freeze", JSC_TYPE_VALUE, ipc, G_TYPE_NONE));

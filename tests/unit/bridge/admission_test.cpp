@@ -174,6 +174,22 @@ class OpenAdmissionTest : public BridgeFixture {
       reply(InvokeAnswer::ok_json_text("[\"" + std::string(*size - 4, 'x') + "\"]"));
     });
   }
+
+  // The held answer that `script` (an answer script that hands one over) says to fetch,
+  // fetched as web view `label` does it: "ok <body size>", or the error's text.
+  std::string fetch_held_answer(const std::string& script, const std::string& label) {
+    const auto run = testing::run_page_script(script);
+    if (run.calls.empty() || run.calls[0]["cmd"] != CHANNEL_FETCH_COMMAND)
+      return "<not a fetch: " + script + ">";
+    auto request = post(std::string(CHANNEL_FETCH_COMMAND), "null");
+    for (const auto& [name, value] : run.calls[0]["options"]["headers"].items())
+      request.headers.emplace_back(name, value.get<std::string>());
+    const auto response = send(std::move(request), label);
+    if (!response) return "<no answer>";
+    if (header_of(*response, std::string(RESPONSE_HEADER)) == "ok")
+      return "ok " + std::to_string(response->body.size());
+    return body_of(*response);
+  }
 };
 
 TEST_F(OpenAdmissionTest, NotFoundTextsAndSwitchOff) {
@@ -392,6 +408,45 @@ TEST_F(OpenAdmissionTest, ANewDocumentDropsTheAnswersAndListenersOfTheOld) {
                                 posted("later", json::object()));
   pending(InvokeAnswer::ok("now"));
   EXPECT_EQ(take_scripts().size(), 1u) << "the shown document gets its answer";
+}
+
+// A held answer, a listener and the document generation are kept for a web view only while it
+// is there: once it has closed, a new web view under its label (before its first commit) is
+// heard as the shown document, hears no event of the old one and cannot fetch its answer.
+TEST_F(OpenAdmissionTest, AClosedWebViewLeavesNothingForTheNextUnderItsLabel) {
+  const auto closing = in_generation("main", 3);
+  bridge_.document_committed(closing);
+  bridge_.handle_posted_message(
+      closing, shown(LOCAL_ORIGIN + "/"),
+      posted("plugin:event|listen",
+             {{"event", "bestand"}, {"target", {{"kind", "Any"}}}, {"handler", 77}}));
+  bridge_.handle_posted_message(closing, shown(LOCAL_ORIGIN + "/"),
+                                posted("big", {{"size", 8192}}));
+  auto scripts = take_scripts();
+  ASSERT_EQ(scripts.size(), 3u) << "the listen script, the listener id, the held answer's fetch";
+  const std::string held = scripts[2];
+
+  bridge_.web_view_closed(closing);
+  EXPECT_TRUE(bridge_.is_current_document(in("main")));
+  EXPECT_FALSE(bridge_.is_current_document(closing));
+  bridge_.emit("bestand", 1);
+  EXPECT_TRUE(take_scripts().empty()) << "the closed web view's listener is gone";
+  EXPECT_EQ(fetch_held_answer(held, "main"), "\"data not found\"");
+}
+
+// A document's held answer goes when the next document of its web view commits.
+TEST_F(OpenAdmissionTest, ANewDocumentDropsTheAnswerTheOldOneLeftToFetch) {
+  for (const bool replaced : {false, true}) {
+    const auto asking = in_generation("main", 10 + 2 * replaced);
+    bridge_.document_committed(asking);
+    bridge_.handle_posted_message(asking, shown(LOCAL_ORIGIN + "/"),
+                                  posted("big", {{"size", 9000}}));
+    auto scripts = take_scripts();
+    ASSERT_EQ(scripts.size(), 1u);
+    if (replaced) bridge_.document_committed(in_generation("main", 13));
+    EXPECT_EQ(fetch_held_answer(scripts[0], "main"), replaced ? "\"data not found\"" : "ok 9000")
+        << (replaced ? "after the next document" : "while the document is shown");
+  }
 }
 
 TEST_F(OpenAdmissionTest, ListenThenEmitDeliversToTheListeningPage) {

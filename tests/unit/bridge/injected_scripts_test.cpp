@@ -81,6 +81,9 @@ TEST(InjectedScripts, InvokePostsToTheProtocolWithKeyAndEncodedPayload) {
 
 // Page code that runs before a call and replaced a built-in or poisoned a prototype: whatever it
 // is handed, on either transport, never holds the invoke key, and the call still goes out with it.
+// So too when the poison was laid before the scripts were injected (by an opener on its pop-up's
+// first, empty document, whose window the next document of the same origin keeps), as long as
+// the host took the realm's built-ins when the realm was created.
 TEST(InjectedScripts, APoisonedPageNeverSeesTheInvokeKey) {
   // Records every string reachable through own data properties of what the page was handed.
   const std::string watcher = R"(
@@ -107,8 +110,7 @@ TEST(InjectedScripts, APoisonedPageNeverSeesTheInvokeKey) {
       "JSON.stringify = __stringify; Function.prototype.call = __call; "
       "Function.prototype.apply = __apply; delete Object.prototype.toJSON; "
       "delete Object.prototype.signal; delete Object.prototype.__TARMEL_TO_IPC_KEY__;";
-  const std::string blocked_protocol =
-      "fetch = function () { return Promise.reject(new TypeError('blocked')); };";
+  const std::string blocked_protocol = "__protocolBlocked = true;";
   const std::string poisons[] = {
       "window.fetch = function (url, init) { __see(init); return new Promise(function () {}); };",
       "Headers.prototype.set = function (name, value) { __see([name, value]); };",
@@ -126,36 +128,56 @@ TEST(InjectedScripts, APoisonedPageNeverSeesTheInvokeKey) {
       "Function.prototype.apply = function (self, args) { __see(args); };",
       "window.ipc.postMessage = function (s) { __see(s); };",
   };
-  for (const bool blocked : {false, true}) {
-    for (const std::string& poison : poisons) {
-      std::vector<std::string> scripts{watcher, reads_absent_members};
-      if (blocked) scripts.push_back(blocked_protocol);
-      for (std::string& script : sources({"main", "main"})) scripts.push_back(std::move(script));
-      scripts.push_back(poison +
-                        "__TARMEL_INTERNALS__.invoke('c', {m: new Map([['k', 1]]), "
-                        "u: new Uint8Array([1])}, {headers: {'X-Page': 'p'}});");
-      scripts.push_back(cure);
-      auto outcome = testing::run_in_stub_document(
-          scripts,
-          "{seen: __stringify(__seen), fetches: __fetches, posted: __posted, "
-          "document: __TARMEL_INTERNALS__.__TARMEL_DOCUMENT_ID__}");
-      ASSERT_FALSE(outcome.contains("error")) << poison << ": " << outcome;
-      ASSERT_TRUE(outcome["seen"].is_string()) << poison << ": " << outcome;
-      EXPECT_EQ(outcome["seen"].get<std::string>().find(KEY.text()), std::string::npos)
-          << (blocked ? "message transport, " : "custom protocol, ") << poison;
-      if (blocked) {
-        ASSERT_EQ(outcome["posted"].size(), 1u) << poison << ": " << outcome;
-        const auto message = nlohmann::json::parse(outcome["posted"][0].get<std::string>());
-        EXPECT_EQ(message["__TARMEL_INVOKE_KEY__"], KEY.text()) << poison;
-        // The message names its document, so that the answer runs there only.
-        ASSERT_TRUE(outcome["document"].is_string()) << outcome;
-        ASSERT_TRUE(message["options"].is_object()) << poison << ": " << message;
-        EXPECT_EQ(outcome["document"].get<std::string>().size(), 32u);
-        EXPECT_EQ(message["options"]["__TARMEL_DOCUMENT_ID__"], outcome["document"]) << poison;
-      } else {
-        ASSERT_EQ(outcome["fetches"].size(), 1u) << poison << ": " << outcome;
-        EXPECT_EQ(outcome["fetches"][0]["headers"]["tarmel-invoke-key"], KEY.text()) << poison;
-        EXPECT_EQ(outcome["fetches"][0]["headers"]["x-page"], "p") << poison;
+  const std::string invoke =
+      "__TARMEL_INTERNALS__.invoke('c', {m: new Map([['k', 1]]), u: new Uint8Array([1])}, "
+      "{headers: {'X-Page': 'p'}});";
+  struct Order {
+    const char* name;
+    testing::HostIntrinsics host;
+    bool poisoned_first;
+  };
+  const Order orders[] = {
+      {"poisoned after injection, built-ins from the host",
+       testing::HostIntrinsics::TakenAtCreation, false},
+      {"poisoned after injection, built-ins taken at injection", testing::HostIntrinsics::Absent,
+       false},
+      {"poisoned before injection, built-ins from the host",
+       testing::HostIntrinsics::TakenAtCreation, true},
+  };
+  for (const Order& order : orders) {
+    for (const bool blocked : {false, true}) {
+      for (const std::string& poison : poisons) {
+        SCOPED_TRACE(std::string(order.name) +
+                     (blocked ? ", message transport, " : ", custom protocol, ") + poison);
+        std::vector<std::string> scripts{watcher, reads_absent_members};
+        if (blocked) scripts.push_back(blocked_protocol);
+        if (order.poisoned_first) scripts.push_back(poison);
+        for (std::string& script : sources({"main", "main"})) scripts.push_back(std::move(script));
+        scripts.push_back(order.poisoned_first ? invoke : poison + invoke);
+        scripts.push_back(cure);
+        auto outcome = testing::run_in_stub_document(
+            scripts,
+            "{seen: __stringify(__seen), fetches: __fetches, posted: __posted, "
+            "document: __TARMEL_INTERNALS__.__TARMEL_DOCUMENT_ID__}",
+            order.host);
+        ASSERT_FALSE(outcome.contains("error")) << poison << ": " << outcome;
+        ASSERT_TRUE(outcome["seen"].is_string()) << poison << ": " << outcome;
+        EXPECT_EQ(outcome["seen"].get<std::string>().find(KEY.text()), std::string::npos)
+            << (blocked ? "message transport, " : "custom protocol, ") << poison;
+        if (blocked) {
+          ASSERT_EQ(outcome["posted"].size(), 1u) << poison << ": " << outcome;
+          const auto message = nlohmann::json::parse(outcome["posted"][0].get<std::string>());
+          EXPECT_EQ(message["__TARMEL_INVOKE_KEY__"], KEY.text()) << poison;
+          // The message names its document, so that the answer runs there only.
+          ASSERT_TRUE(outcome["document"].is_string()) << outcome;
+          ASSERT_TRUE(message["options"].is_object()) << poison << ": " << message;
+          EXPECT_EQ(outcome["document"].get<std::string>().size(), 32u);
+          EXPECT_EQ(message["options"]["__TARMEL_DOCUMENT_ID__"], outcome["document"]) << poison;
+        } else {
+          ASSERT_EQ(outcome["fetches"].size(), 1u) << poison << ": " << outcome;
+          EXPECT_EQ(outcome["fetches"][0]["headers"]["tarmel-invoke-key"], KEY.text()) << poison;
+          EXPECT_EQ(outcome["fetches"][0]["headers"]["x-page"], "p") << poison;
+        }
       }
     }
   }

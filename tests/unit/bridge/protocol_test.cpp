@@ -1,4 +1,5 @@
 // The "ipc" protocol: reading requests, the failure table, and the responses.
+#include "bridge/answer_scripts.h"
 #include "tests/unit/bridge/bridge_fixture.h"
 
 namespace tarmel::bridge {
@@ -203,6 +204,41 @@ TEST_F(ProtocolTest, ABodyOverTheBoundIsRefusedWithItsSize) {
   EXPECT_EQ(response->status, 413);
   EXPECT_EQ(body_of(*response), "the request body is larger than " +
                                     std::to_string(platform::MAX_PROTOCOL_BODY_BYTES) + " bytes");
+}
+
+// A posted message longer than a request body may be is refused before it is read: one line,
+// the page told in its console, nothing run. One byte less is read and answered.
+TEST_F(ProtocolTest, APostedMessageOverTheBodyLimitIsRefusedUnread) {
+  const std::string call = nlohmann::json{
+      {"cmd", "plugin:window|title"},
+      {"callback", 11},
+      {"error", 12},
+      {"payload", nullptr},
+      {std::string(INVOKE_KEY_FIELD),
+       TEST_KEY}}.dump();
+  const std::string refusal = platform::posted_message_too_large_text();
+  struct Case {
+    std::size_t size;
+    bool heard;
+  };
+  const Case cases[] = {{platform::MAX_PROTOCOL_BODY_BYTES, true},
+                        {platform::MAX_PROTOCOL_BODY_BYTES + 1, false}};
+  for (const Case& c : cases) {
+    std::string text = call;
+    text.resize(c.size, ' ');  // the same call, padded with white space to the size
+    ::testing::internal::CaptureStderr();
+    bridge_.handle_posted_message(in("main"), shown(LOCAL_ORIGIN + "/"), text);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const auto scripts = take_scripts();
+    ASSERT_EQ(scripts.size(), 1u) << c.size;
+    if (c.heard) {
+      EXPECT_NE(scripts[0].find("Title of main"), std::string::npos) << scripts[0];
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(scripts[0], console_error_script(refusal));
+      EXPECT_EQ(err, "tarmel: refused a page call: " + refusal + "\n");
+    }
+  }
 }
 
 }  // namespace

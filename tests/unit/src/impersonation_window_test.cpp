@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/window_creation_check.h"
+#include "src/label_queue.h"
 #include "src/main_window.h"
 #include "tests/support/recording_window_shell.h"
 
@@ -235,6 +236,37 @@ TEST(ImpersonationWindow, ABurstUnderOneLabelIsCarriedOutInOrderAndLeavesTheLast
   for (const std::string& request : shell.calls)
     if (request.starts_with("create_window imp ")) ++creations;
   EXPECT_EQ(creations, BURST - 1);
+}
+
+// While the most calls that may wait do, the next call for a busy label is answered at once
+// with the refusal and leaves the windows alone; those before it are carried out as ever.
+TEST(ImpersonationWindow, ACallBeyondTheMostThatMayWaitIsRefusedAtOnce) {
+  testing::RecordingWindowShell shell;
+  const bridge::CommandHandler handler = open_impersonation_window(shell, build_shell_config());
+  // The first call opens its window at once and the second runs, waiting for that window to
+  // close; the rest of the accepted ones wait behind them.
+  constexpr int ACCEPTED = 2 + static_cast<int>(MAX_WAITING_LABEL_STEPS);
+  std::vector<std::unique_ptr<Call>> calls;
+  for (int n = 1; n <= ACCEPTED + 1; ++n) {
+    calls.push_back(std::make_unique<Call>(shell, handler));
+    // The refused call's address does not parse: even so it closes nothing.
+    const std::string url =
+        n <= ACCEPTED ? "https://erp.example.de/?n=" + std::to_string(n) : "kaputt";
+    calls.back()->invoke(arguments(url, "imp", "Aufruf " + std::to_string(n)));
+  }
+  const Call& refused = *calls.back();
+  EXPECT_EQ(refused.answers, 1);
+  EXPECT_NE(refused.failure().find("too many window requests are waiting (" +
+                                   std::to_string(MAX_WAITING_LABEL_STEPS) + ")"),
+            std::string::npos)
+      << refused.failure();
+  EXPECT_EQ(calls[ACCEPTED - 1]->answers, 0) << "the accepted calls still wait";
+
+  finish_all_closes(shell);
+  for (int n = 1; n <= ACCEPTED; ++n)
+    EXPECT_TRUE(calls[n - 1]->answered_null()) << n << ": " << calls[n - 1]->failure();
+  EXPECT_EQ(refused.answers, 1);
+  EXPECT_EQ(shell.windows.at("imp").description.title, "Aufruf " + std::to_string(ACCEPTED));
 }
 
 TEST(ImpersonationWindow, CallsForALabelWaitEvenWhenTheLabelIsFreeMeanwhile) {
