@@ -335,8 +335,8 @@ class ApplicationUserModelId(unittest.TestCase):
         folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
         self.addCleanup(shutil.rmtree, folder, True)
         install_shell(folder)
-        status, stderr = run_shell(folder, 120, {'STAND_IN_MODE': 'no-runtime',
-                                                 'WINEDEBUG': '-all,fixme+shcore'})
+        status, stderr, _ = run_shell(folder, 120, {'STAND_IN_SCENARIO': 'no-runtime',
+                                                    'WINEDEBUG': '-all,fixme+shcore'})
         self.assertEqual(status, 1, stderr)
         ids = re.findall(r'SetCurrentProcessExplicitAppUserModelID L"([^"]*)"', stderr)
         shortcut_ids = [row['PropVariantValue'] for row in table('MsiShortcutProperty')
