@@ -419,6 +419,76 @@ class RequestPathBeforeSourceKinds(StandInRun):
         self.assert_kept_the_runtime_rules(self.records)
 
 
+class LocalContentCalls(StandInRun):
+    """The developer tools' toggle, granted only to the shell's own local content in the main
+    window, called by the ERP page and then by local content."""
+    ENV = {'STAND_IN_SCENARIO': 'local-content-calls'}
+
+    def test_exits_0_and_keeps_the_runtime_rules(self):
+        self.assertEqual(self.status, 0, self.stderr)
+        self.assertTrue(self.events('closing_windows'))
+        self.assert_kept_the_runtime_rules(self.records)
+
+    def test_only_local_content_opens_the_developer_tools(self):
+        cases = [
+            # (step, answered with, developer tools opened)
+            ('devtools_from_erp_page', 'error', 0),
+            ('devtools_from_local_content', 'ok', 1),
+        ]
+        for what, answer, opened in cases:
+            with self.subTest(what):
+                response = self.response_to(what)
+                self.assertEqual(response['status'], 200, response)
+                self.assertEqual(header_map(response['headers']).get('tarmel-response'), answer,
+                                 response)
+                if answer == 'error':
+                    self.assertIn('not allowed by ACL', response['body'])
+                self.assertEqual(len([r for r in self.raised(what)
+                                      if r['event'] == 'open_dev_tools' and r['view'] == 1]),
+                                 opened)
+
+    def test_developer_tools_enabled_only_for_the_granted_toggle(self):
+        settings = self.events('setting', view=1, name='AreDevToolsEnabled')
+        self.assertEqual([r['value'] for r in settings], [False, True])
+        granted = self.records.index(self.events('raise', what='devtools_from_local_content')[0])
+        self.assertGreater(self.records.index(settings[1]), granted)
+
+
+class FailedWebViewSetUp(unittest.TestCase, RuntimeRules):
+    """The runtime completes the set-up of the main web view with a failure: the person is told in
+    a German message box owned by the main window, and that web view opens no page."""
+
+    def run_with(self, scenario):
+        folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
+        self.addCleanup(shutil.rmtree, folder, True)
+        install_shell(folder)
+        log = os.path.join(folder, 'stand-in.jsonl')
+        status, stderr, boxes = run_shell(folder, 240, {'STAND_IN_LOG': windows_name(log),
+                                                        'STAND_IN_SCENARIO': scenario})
+        return status, stderr, boxes, read_records(log)
+
+    def test_the_person_is_told_and_no_page_is_opened(self):
+        cases = [
+            ('script-registration-failed', 'script_registration_failed',
+             'kann die Skripte der Seitenbrücke nicht einrichten (0x80004005)'),
+            ('controller-creation-failed', 'controller_creation_failed',
+             'kann nicht erstellt werden (0x80004005)'),
+        ]
+        for scenario, failure, reason in cases:
+            with self.subTest(scenario):
+                status, stderr, boxes, records = self.run_with(scenario)
+                self.assertEqual(len(matching(records, failure, view=1)), 1, records)
+                # The window stays until the person closes it; closing it ends the shell as usual.
+                self.assertEqual(status, 0, stderr)
+                lines = [line for line in stderr.splitlines()
+                         if line.startswith('Die Web-Ansicht des Fensters "main" ')]
+                self.assertEqual(len(lines), 1, stderr)
+                self.assertIn(reason, lines[0])
+                self.assertEqual(boxes, [(True, lines[0])])
+                self.assertEqual(matching(records, 'navigate', view=1), [])
+                self.assert_kept_the_runtime_rules(records)
+
+
 class MissingRuntime(unittest.TestCase):
     """No runtime installed, or no loader beside the executable: the start-up error path."""
 

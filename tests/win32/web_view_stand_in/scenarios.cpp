@@ -38,6 +38,15 @@ constexpr Scenario SCENARIOS[] = {
     {"before-source-kinds",
      "a runtime older than 1.0.2365.46: no ICoreWebView2_22, no source kinds on a request's "
      "arguments"},
+    {"script-registration-failed",
+     "the completion of the main web view's first AddScriptToExecuteOnDocumentCreated carries "
+     "E_FAIL; every window is closed once the message box has come and gone"},
+    {"controller-creation-failed",
+     "the main window's controller creation completes with E_FAIL and no controller; every "
+     "window is closed once the message box has come and gone"},
+    {"local-content-calls",
+     "instead of the page calls: internal_toggle_devtools over the \"ipc\" host, from the ERP "
+     "page and then from the shell's own local content (Origin http://tarmel.localhost)"},
     {"requests",
      "instead of the page calls: the request scenario (preflight, calls without Origin or body "
      "stream, a body over the cap, requests of frames, workers and look-alike hosts, a message "

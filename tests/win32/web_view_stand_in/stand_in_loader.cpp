@@ -458,6 +458,7 @@ class WebView;
 std::vector<WebView*> web_views;  // in creation order; the first is the main window's
 std::vector<HWND> parents;
 void start_scenario();
+void close_every_window_after_the_message_box();
 void raise_asked_failures(WebView& web_view);
 
 // A handler list of one event: add_ returns a token, remove_ forgets the handler.
@@ -537,7 +538,16 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
     record("script", {{"view", std::to_string(number_)}, {"source", json_text(w(script))}});
     ComPtr<WebView> self(this);
     ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> handler(done);
-    later(1, [self, handler, index]() {
+    // The completion carries the registration's result: a failure HRESULT and no id when the
+    // script was not added (scenario "script-registration-failed", the main web view's first).
+    const bool fails = number_ == 1 && index == 0 && scenario_active("script-registration-failed");
+    later(1, [self, handler, index, fails]() {
+      if (fails) {
+        record("script_registration_failed", {{"view", std::to_string(self->number_)}});
+        if (handler) handler->Invoke(E_FAIL, nullptr);
+        close_every_window_after_the_message_box();
+        return;
+      }
       self->scripts_[index].registered = true;
       std::wstring id = std::to_wstring(index + 1);
       if (handler) handler->Invoke(S_OK, id.c_str());
@@ -1098,16 +1108,29 @@ class Environment final
     }
     const std::string profile_name = w(profile);
     CoTaskMemFree(profile);
-    auto web_view = make<WebView>(static_cast<int>(web_views.size()) + 1);
-    web_views.push_back(web_view.Get());
+    const int number = static_cast<int>(web_views.size()) + 1;
     parents.push_back(parent);
-    record("controller_requested", {{"view", std::to_string(web_view->number())},
+    const bool fails = number == 1 && scenario_active("controller-creation-failed");
+    record("controller_requested", {{"view", std::to_string(number)},
                                     {"with_options", options ? "true" : "false"},
                                     {"in_private", in_private ? "true" : "false"},
                                     {"profile_name", json_text(profile_name)},
                                     {"parent_is_window", IsWindow(parent) ? "true" : "false"}});
-    auto controller = make<Controller>(web_view);
     ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler(done);
+    if (fails) {
+      // The creation's completion carries its result: a failure HRESULT and no controller
+      // (for example when the browser process cannot start the web view).
+      web_views.push_back(nullptr);
+      later(10, [handler]() {
+        record("controller_creation_failed", {{"view", "1"}});
+        handler->Invoke(E_FAIL, nullptr);
+        close_every_window_after_the_message_box();
+      });
+      return S_OK;
+    }
+    auto web_view = make<WebView>(number);
+    web_views.push_back(web_view.Get());
+    auto controller = make<Controller>(web_view);
     later(10, [handler, controller]() { handler->Invoke(S_OK, controller.Get()); });
     return S_OK;
   }
@@ -1140,6 +1163,42 @@ void close_every_window() {
     if (IsWindow(parent)) PostMessageW(parent, WM_CLOSE, 0, 0);
 }
 
+// Whether a dialog box (such as a message box) is open on the loop thread.
+bool dialog_box_open() {
+  bool open = false;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM found) -> BOOL {
+        wchar_t name[16] = {};
+        GetClassNameW(window, name, 16);
+        if (IsWindowVisible(window) && wcscmp(name, L"#32770") == 0)
+          *reinterpret_cast<bool*>(found) = true;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&open));
+  return open;
+}
+
+// After a failure the shell reports to the person: every window is closed once the message box
+// has been shown and dismissed (the test presses its OK), so the run ends as a person ends it. A
+// shell that shows no box within 50 looks (about 10 s) has its windows closed all the same.
+void close_every_window_after_the_message_box() {
+  auto look = std::make_shared<std::function<void(int, bool)>>();
+  *look = [look](int looks, bool seen) {
+    later(200, [look, looks, seen]() {
+      const bool open = dialog_box_open();
+      if ((seen && !open) || (!seen && !open && looks >= 50)) {
+        record("message_box_seen", {{"seen", seen ? "true" : "false"}});
+        close_every_window();
+        *look = nullptr;
+        return;
+      }
+      (*look)(looks + 1, seen || open);
+    });
+  };
+  (*look)(0, false);
+}
+
 // A second private window, from the same page: it must not share the first one's profile.
 void open_second_private_window(WebView* main_view, const std::wstring& origin,
                                 const std::wstring& key) {
@@ -1156,6 +1215,7 @@ void open_second_private_window(WebView* main_view, const std::wstring& origin,
 }
 
 void play_request_scenario();
+void play_local_content_calls();
 
 // A posted call as the transport sends it from a document: with that document's id in its
 // options.
@@ -1166,6 +1226,7 @@ std::wstring with_document_id(const std::wstring& message, const std::wstring& i
 
 void start_scenario() {
   if (scenario_active("requests")) return play_request_scenario();
+  if (scenario_active("local-content-calls")) return play_local_content_calls();
   WebView* main_view = web_views.front();
   const std::string key = invoke_key_of(*main_view);
   LPWSTR shown = nullptr;
@@ -1245,6 +1306,24 @@ std::wstring posted_call(const std::wstring& command, const std::wstring& key) {
   return L"{\"cmd\":\"" + command +
          L"\",\"callback\":41,\"error\":42,\"payload\":{},\"__TARMEL_INVOKE_KEY__\":\"" + key +
          L"\"}";
+}
+
+// Plays `steps` one after another, each recorded as a "raise" of its name, then closes every
+// window. Each step is played a while after the one before has run (a step that keeps the loop
+// busy does not make the next ones fall due together).
+void play_steps(std::vector<std::pair<std::string, std::function<void()>>> steps) {
+  using Steps = std::vector<std::pair<std::string, std::function<void()>>>;
+  auto shared = std::make_shared<const Steps>(std::move(steps));
+  auto play = std::make_shared<std::function<void(std::size_t)>>();
+  *play = [shared, play](std::size_t next) {
+    if (next == shared->size()) return later(400, close_every_window);
+    later(400, [shared, play, next]() {
+      record("raise", {{"what", json_text((*shared)[next].first)}});
+      (*shared)[next].second();
+      (*play)(next + 1);
+    });
+  };
+  (*play)(0);
 }
 
 // A body larger than the shell's cap of 64 MiB by far.
@@ -1347,18 +1426,29 @@ void play_request_scenario() {
              with_document_id(posted_call(L"plugin:app|version", key), main_view->document_id()));
        }},
   };
-  // Each step is played a while after the one before has run (a step that keeps the loop busy
-  // does not make the next ones fall due together).
-  auto play = std::make_shared<std::function<void(std::size_t)>>();
-  *play = [steps, play](std::size_t next) {
-    if (next == steps.size()) return later(400, close_every_window);
-    later(400, [steps, play, next]() {
-      record("raise", {{"what", json_text(steps[next].first)}});
-      steps[next].second();
-      (*play)(next + 1);
-    });
+  play_steps(std::move(steps));
+}
+
+// ---- calls of the shell's own local content (STAND_IN_SCENARIO=local-content-calls) ----------
+// A document that the shell serves itself from its asset host sends its requests with that
+// host's origin, as the runtime's network stack reports it in the Origin header: the shell
+// credits such a call to its local content. The same commands also come from the ERP page.
+void play_local_content_calls() {
+  WebView* main_view = web_views.front();
+  const std::wstring key = to_wide(invoke_key_of(*main_view));
+  const std::wstring erp = origin_of(main_view->source());
+  const std::wstring local = L"http://tarmel.localhost";
+  const std::wstring json = L"application/json";
+  auto call = [=](const std::wstring& command, const std::wstring& origin) {
+    return [=]() {
+      main_view->raise_resource_request(ipc_call(command, origin, key, json, text_stream("{}")));
+    };
   };
-  (*play)(0);
+  const std::wstring devtools = L"plugin%3Awebview%7Cinternal_toggle_devtools";
+  play_steps({
+      {"devtools_from_erp_page", call(devtools, erp)},
+      {"devtools_from_local_content", call(devtools, local)},
+  });
 }
 
 }  // namespace
