@@ -94,6 +94,17 @@ class RuntimeRules:
     """Checks every run makes of the stand-in's record: no call broke the runtime's threading
     rules or came after a Close, and the process gave back every object it was handed."""
 
+    def run_with(self, scenario):
+        """One run of the shell in a folder of its own with the stand-in playing `scenario`;
+        (status, stderr, boxes, records)."""
+        folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
+        self.addCleanup(shutil.rmtree, folder, True)
+        install_shell(folder)
+        log = os.path.join(folder, 'stand-in.jsonl')
+        status, stderr, boxes = run_shell(folder, 240, {'STAND_IN_LOG': windows_name(log),
+                                                        'STAND_IN_SCENARIO': scenario})
+        return status, stderr, boxes, read_records(log)
+
     def assert_kept_the_runtime_rules(self, records):
         self.assertEqual(matching(records, 'violation'), [])
         ends = matching(records, 'process_end')
@@ -458,15 +469,6 @@ class FailedWebViewSetUp(unittest.TestCase, RuntimeRules):
     """The runtime completes the set-up of the main web view with a failure: the person is told in
     a German message box owned by the main window, and that web view opens no page."""
 
-    def run_with(self, scenario):
-        folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
-        self.addCleanup(shutil.rmtree, folder, True)
-        install_shell(folder)
-        log = os.path.join(folder, 'stand-in.jsonl')
-        status, stderr, boxes = run_shell(folder, 240, {'STAND_IN_LOG': windows_name(log),
-                                                        'STAND_IN_SCENARIO': scenario})
-        return status, stderr, boxes, read_records(log)
-
     def test_the_person_is_told_and_no_page_is_opened(self):
         cases = [
             ('script-registration-failed', 'script_registration_failed',
@@ -515,19 +517,9 @@ class MissingRuntime(unittest.TestCase):
                 self.assertEqual(boxes, [(False, lines[0])])
 
 
-
 class HeldProfileFolder(unittest.TestCase, RuntimeRules):
     """The profile folder is still held by the browser process of a previous run: the runtime
     answers the environment's creation with ERROR_INVALID_STATE."""
-
-    def run_with(self, scenario):
-        folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
-        self.addCleanup(shutil.rmtree, folder, True)
-        install_shell(folder)
-        log = os.path.join(folder, 'stand-in.jsonl')
-        status, stderr, boxes = run_shell(folder, 240, {'STAND_IN_LOG': windows_name(log),
-                                                        'STAND_IN_SCENARIO': scenario})
-        return status, stderr, boxes, read_records(log)
 
     def test_released_soon_the_shell_asks_again_and_works(self):
         status, stderr, boxes, records = self.run_with('profile-folder-held-once')
