@@ -22,8 +22,6 @@ Error window_not_found(std::string_view label) {
   return Error{"window not found: " + std::string(label)};
 }
 
-double scale_of(UINT dpi) { return static_cast<double>(dpi) / BASE_DPI; }
-
 Monitor monitor_from(HMONITOR handle) {
   MONITORINFOEXW info{};
   info.cbSize = sizeof(info);

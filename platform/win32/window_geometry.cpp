@@ -4,12 +4,6 @@
 
 namespace tarmel::platform::win32 {
 
-namespace {
-
-double scale_of(UINT dpi) { return static_cast<double>(dpi) / BASE_DPI; }
-
-}  // namespace
-
 SIZE scale_to_dpi(LogicalSize size, UINT dpi) {
   const PhysicalSize scaled = to_physical(size, scale_of(dpi));
   return SIZE{scaled.width, scaled.height};

@@ -11,6 +11,9 @@ namespace tarmel::platform::win32 {
 // The DPI at which a logical pixel is one physical pixel.
 inline constexpr UINT BASE_DPI = 96;
 
+// The scale factor at `dpi`: physical pixels per logical pixel.
+inline double scale_of(UINT dpi) { return static_cast<double>(dpi) / BASE_DPI; }
+
 // A logical size in physical pixels at `dpi`, rounded to the nearest pixel.
 SIZE scale_to_dpi(LogicalSize size, UINT dpi);
 
