@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -162,16 +161,12 @@ gboolean on_user_message(WebKitWebView* web_view, WebKitUserMessage* message, gp
   GVariant* posted = nullptr;
   g_variant_get(parameters, "(&sbb@s)", &url, &top_frame, &committed, &posted);
   // The text's size is known here without reading it: a message over the cap is refused before
-  // it is copied (the controller refuses it too, for engines that hand over a copy).
+  // it is copied.
   gsize length = 0;
   const char* text = g_variant_get_string(posted, &length);
-  if (posted_message_too_large(length)) {
-    std::fprintf(stderr, "tarmel: refused a page call: %s\n",
-                 posted_message_too_large_text().c_str());
-  } else {
+  if (controller->posted_message_fits(length))
     controller->posted_message(PostingDocument{url, top_frame != FALSE, committed != FALSE},
                                std::string(text, length));
-  }
   g_variant_unref(posted);
   return TRUE;
 }
