@@ -203,16 +203,28 @@ class Response final
   std::wstring reason_, headers_;
 };
 
+// ICoreWebView2Deferral::Complete "completes the associated deferred event. Complete should only
+// be run once for each deferral taken." A second Complete is recorded as a violation; what the
+// runtime answers to it is not documented: the stand-in answers ERROR_INVALID_STATE.
 class Deferral final : public Com<UnimplementedICoreWebView2Deferral, ICoreWebView2Deferral> {
  public:
   explicit Deferral(std::function<void()> on_complete) : on_complete_(std::move(on_complete)) {}
   HRESULT STDMETHODCALLTYPE Complete() override {
+    STAND_IN_CHECK_THREAD();
+    if (completed_) {
+      record("violation", {{"rule", json_text("deferral completed twice")},
+                           {"call", json_text("Complete")},
+                           {"result", json_text("0x8007139f")}});
+      return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    }
+    completed_ = true;
     if (on_complete_) std::exchange(on_complete_, nullptr)();
     return S_OK;
   }
 
  private:
   std::function<void()> on_complete_;
+  bool completed_ = false;
 };
 
 // The runtime's source kinds of a request (ICoreWebView2WebResourceRequestedEventArgs2, the
@@ -287,10 +299,14 @@ class MessageArgs final : public Com<UnimplementedICoreWebView2WebMessageReceive
 class ContentLoadingArgs final : public Com<UnimplementedICoreWebView2ContentLoadingEventArgs,
                                             ICoreWebView2ContentLoadingEventArgs> {
  public:
+  explicit ContentLoadingArgs(bool error_page = false) : error_page_(error_page) {}
   HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* error_page) override {
-    *error_page = FALSE;
+    *error_page = error_page_ ? TRUE : FALSE;
     return S_OK;
   }
+
+ private:
+  bool error_page_;
 };
 
 class NavigationArgs final : public Com<UnimplementedICoreWebView2NavigationStartingEventArgs,
@@ -362,6 +378,9 @@ class Settings final : public Com<UnimplementedICoreWebView2Settings2, ICoreWebV
     return put("IsBuiltInErrorPageEnabled", value);
   }
 
+ public:
+  bool built_in_error_page() const { return built_in_error_page_; }
+
  protected:
   bool answers(REFIID iid) const override {
     return iid == __uuidof(IUnknown) || iid == __uuidof(ICoreWebView2Settings) ||
@@ -372,6 +391,7 @@ class Settings final : public Com<UnimplementedICoreWebView2Settings2, ICoreWebV
   HRESULT put(const char* name, BOOL value) {
     STAND_IN_CHECK_THREAD();
     if (std::string(name) == "AreDevToolsEnabled") dev_tools_ = value;
+    if (std::string(name) == "IsBuiltInErrorPageEnabled") built_in_error_page_ = value;
     record("setting", {{"view", std::to_string(view_)},
                        {"name", json_text(name)},
                        {"value", value ? "true" : "false"}});
@@ -379,20 +399,56 @@ class Settings final : public Com<UnimplementedICoreWebView2Settings2, ICoreWebV
   }
   int view_;
   BOOL dev_tools_ = TRUE;
+  BOOL built_in_error_page_ = TRUE;  // the runtime's default
 };
 
-class ProcessFailedArgs final : public Com<UnimplementedICoreWebView2ProcessFailedEventArgs,
-                                           ICoreWebView2ProcessFailedEventArgs> {
+// ICoreWebView2ProcessFailedEventArgs2 (the pinned runtime has it): the reason, the exit code
+// and a description of the failed process. FrameInfosForFailedProcess "is only available when
+// ProcessFailedKind is COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED; frameInfos
+// will be nullptr for all other process failure kinds": the stand-in raises none of that kind.
+class ProcessFailedArgs final : public Com<UnimplementedICoreWebView2ProcessFailedEventArgs2,
+                                           ICoreWebView2ProcessFailedEventArgs2> {
  public:
-  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {}
+  ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                    COREWEBVIEW2_PROCESS_FAILED_REASON reason, int exit_code)
+      : kind_(kind), reason_(reason), exit_code_(exit_code) {}
   HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
     STAND_IN_CHECK_THREAD();
     *kind = kind_;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_PROCESS_FAILED_REASON* reason) override {
+    STAND_IN_CHECK_THREAD();
+    *reason = reason_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ExitCode(int* exit_code) override {
+    STAND_IN_CHECK_THREAD();
+    *exit_code = exit_code_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ProcessDescription(LPWSTR* description) override {
+    STAND_IN_CHECK_THREAD();
+    *description = co_string(L"");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  get_FrameInfosForFailedProcess(ICoreWebView2FrameInfoCollection** frames) override {
+    STAND_IN_CHECK_THREAD();
+    *frames = nullptr;
+    return S_OK;
+  }
+
+ protected:
+  bool answers(REFIID iid) const override {
+    return iid == __uuidof(IUnknown) || iid == __uuidof(ICoreWebView2ProcessFailedEventArgs) ||
+           iid == __uuidof(ICoreWebView2ProcessFailedEventArgs2);
+  }
 
  private:
   COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+  COREWEBVIEW2_PROCESS_FAILED_REASON reason_;
+  int exit_code_;
 };
 
 class NavigationCompletedArgs final
@@ -423,17 +479,137 @@ class NavigationCompletedArgs final
   COREWEBVIEW2_WEB_ERROR_STATUS status_;
 };
 
-class NewWindowArgs final : public Com<UnimplementedICoreWebView2NewWindowRequestedEventArgs,
-                                       ICoreWebView2NewWindowRequestedEventArgs> {
+// What a page asks for when it opens a window: the address, whether a user gesture opened it,
+// the window's name and features (window.open's third argument) and the frame it came from.
+struct NewWindowRequest {
+  std::wstring uri;
+  bool user_initiated = false;
+  std::wstring name;
+  bool has_position = false, has_size = false;
+  UINT32 left = 0, top = 0, width = 0, height = 0;
+  std::wstring frame_source;  // the document of the frame that asked; empty: the shown page
+  std::wstring frame_name;
+};
+
+// ICoreWebView2WindowFeatures: "the window features specified by the window.open call"; a
+// position or size the page did not give is reported as absent (HasPosition, HasSize FALSE).
+class WindowFeatures final
+    : public Com<UnimplementedICoreWebView2WindowFeatures, ICoreWebView2WindowFeatures> {
  public:
-  explicit NewWindowArgs(std::wstring uri) : uri_(std::move(uri)) {}
+  explicit WindowFeatures(const NewWindowRequest& request) : request_(request) {}
+  HRESULT STDMETHODCALLTYPE get_HasPosition(BOOL* value) override {
+    return give(value, request_.has_position);
+  }
+  HRESULT STDMETHODCALLTYPE get_HasSize(BOOL* value) override {
+    return give(value, request_.has_size);
+  }
+  HRESULT STDMETHODCALLTYPE get_Left(UINT32* value) override { return give(value, request_.left); }
+  HRESULT STDMETHODCALLTYPE get_Top(UINT32* value) override { return give(value, request_.top); }
+  HRESULT STDMETHODCALLTYPE get_Width(UINT32* value) override {
+    return give(value, request_.width);
+  }
+  HRESULT STDMETHODCALLTYPE get_Height(UINT32* value) override {
+    return give(value, request_.height);
+  }
+  HRESULT STDMETHODCALLTYPE get_ShouldDisplayMenuBar(BOOL* value) override {
+    return give(value, TRUE);
+  }
+  HRESULT STDMETHODCALLTYPE get_ShouldDisplayStatus(BOOL* value) override {
+    return give(value, TRUE);
+  }
+  HRESULT STDMETHODCALLTYPE get_ShouldDisplayToolbar(BOOL* value) override {
+    return give(value, TRUE);
+  }
+  HRESULT STDMETHODCALLTYPE get_ShouldDisplayScrollBars(BOOL* value) override {
+    return give(value, TRUE);
+  }
+
+ private:
+  template <typename T, typename V>
+  static HRESULT give(T* out, V value) {
+    STAND_IN_CHECK_THREAD();
+    if (!out) return E_POINTER;
+    *out = static_cast<T>(value);
+    return S_OK;
+  }
+  NewWindowRequest request_;
+};
+
+// ICoreWebView2FrameInfo of the frame a new-window request came from
+// (ICoreWebView2NewWindowRequestedEventArgs3::OriginalSourceFrameInfo).
+class FrameInfo final : public Com<UnimplementedICoreWebView2FrameInfo, ICoreWebView2FrameInfo> {
+ public:
+  FrameInfo(std::wstring name, std::wstring source)
+      : name_(std::move(name)), source_(std::move(source)) {}
+  HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) override {
+    STAND_IN_CHECK_THREAD();
+    *name = co_string(name_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override {
+    STAND_IN_CHECK_THREAD();
+    *source = co_string(source_);
+    return S_OK;
+  }
+
+ private:
+  std::wstring name_, source_;
+};
+
+// Where a web view belongs: the environment it was created from (numbered in creation order)
+// and the profile of its controller options.
+struct Belonging {
+  int environment = 0;
+  bool in_private = false;
+  std::wstring profile_name;
+  bool operator==(const Belonging&) const = default;
+};
+
+// S_OK when `candidate` may become the new window of a request raised by a web view that
+// belongs to `opener`; otherwise the violation is recorded and the error returned.
+HRESULT check_new_window(const Belonging& opener, ICoreWebView2* candidate);
+// The request of the web view numbered `opener` is decided (the handlers returned without a
+// deferral, or the deferral completed).
+void new_window_decided(int opener, const NewWindowRequest& request,
+                        ComPtr<ICoreWebView2> new_window, bool handled);
+
+// ICoreWebView2NewWindowRequestedEventArgs3. The runtime documents:
+// - NewWindow: "the WebView provided in the NewWindow property must be on the same Environment as
+//   the opener WebView and cannot be navigated"; scripts added with
+//   AddScriptToExecuteOnDocumentCreated "have to be called and completed before setting
+//   NewWindow" (check_new_window).
+// - The request is decided when the handler returns, or, with a deferral, when the deferral
+//   completes; NewWindow and Handled set after that have no effect (recorded as a violation).
+// - Handled without NewWindow: "the opened WindowProxy is for a dummy window object, ... this
+//   window does not load and is immediately closed"; neither Handled nor NewWindow: "the WebView
+//   opens a popup window" of its own that the app has no way to control.
+class NewWindowArgs final : public Com<UnimplementedICoreWebView2NewWindowRequestedEventArgs3,
+                                       ICoreWebView2NewWindowRequestedEventArgs3> {
+ public:
+  NewWindowArgs(int opener, Belonging belonging, NewWindowRequest request)
+      : opener_(opener), belonging_(std::move(belonging)), request_(std::move(request)) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
     STAND_IN_CHECK_THREAD();
-    *uri = co_string(uri_);
+    *uri = co_string(request_.uri);
     return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* new_window) override {
+    STAND_IN_CHECK_THREAD();
+    if (HRESULT refused = still_open("put_NewWindow"); FAILED(refused)) return refused;
+    if (new_window)
+      if (HRESULT refused = check_new_window(belonging_, new_window); FAILED(refused))
+        return refused;
+    new_window_ = new_window;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** new_window) override {
+    STAND_IN_CHECK_THREAD();
+    *new_window = nullptr;
+    return new_window_ ? new_window_.CopyTo(new_window) : S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
     STAND_IN_CHECK_THREAD();
+    if (HRESULT refused = still_open("put_Handled"); FAILED(refused)) return refused;
     handled_ = handled;
     return S_OK;
   }
@@ -444,14 +620,64 @@ class NewWindowArgs final : public Com<UnimplementedICoreWebView2NewWindowReques
   }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* user) override {
     STAND_IN_CHECK_THREAD();
-    *user = TRUE;
+    *user = request_.user_initiated ? TRUE : FALSE;
     return S_OK;
   }
-  bool handled() const { return handled_; }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+    STAND_IN_CHECK_THREAD();
+    if (!deferral) return E_POINTER;
+    ComPtr<NewWindowArgs> self(this);
+    *deferral = make<Deferral>([self]() { self->decide(); }).Detach();
+    deferred_ = true;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_WindowFeatures(ICoreWebView2WindowFeatures** features) override {
+    STAND_IN_CHECK_THREAD();
+    *features = make<WindowFeatures>(request_).Detach();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) override {
+    STAND_IN_CHECK_THREAD();
+    *name = co_string(request_.name);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_OriginalSourceFrameInfo(ICoreWebView2FrameInfo** frame) override {
+    STAND_IN_CHECK_THREAD();
+    *frame = make<FrameInfo>(request_.frame_name, request_.frame_source).Detach();
+    return S_OK;
+  }
+  // After every handler ran: without a deferral the request is decided now.
+  void handlers_returned() {
+    if (!deferred_) decide();
+  }
+
+ protected:
+  bool answers(REFIID iid) const override {
+    return iid == __uuidof(IUnknown) || iid == __uuidof(ICoreWebView2NewWindowRequestedEventArgs) ||
+           iid == __uuidof(ICoreWebView2NewWindowRequestedEventArgs2) ||
+           iid == __uuidof(ICoreWebView2NewWindowRequestedEventArgs3);
+  }
 
  private:
-  std::wstring uri_;
+  HRESULT still_open(const char* call) {
+    if (!decided_) return S_OK;
+    record("violation", {{"rule", json_text("new-window request answered after it was decided")},
+                         {"call", json_text(call)},
+                         {"result", json_text("0x8007139f")}});
+    return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  }
+  void decide() {
+    if (decided_) return;
+    decided_ = true;
+    new_window_decided(opener_, request_, new_window_, handled_);
+  }
+  int opener_;
+  Belonging belonging_;
+  NewWindowRequest request_;
+  ComPtr<ICoreWebView2> new_window_;
   BOOL handled_ = FALSE;
+  bool deferred_ = false;
+  bool decided_ = false;
 };
 
 class WebView;
@@ -459,7 +685,16 @@ std::vector<WebView*> web_views;  // in creation order; the first is the main wi
 std::vector<HWND> parents;
 void start_scenario();
 void close_every_window_after_the_message_box();
-void raise_asked_failures(WebView& web_view);
+void raise_asked_failures(WebView& web_view, const std::wstring& first_address);
+std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> navigation_failure(int view,
+                                                                const std::wstring& target,
+                                                                UINT64 navigation);
+// Environments whose browser process the stand-in let exit (scenario "browser-process-failed").
+std::vector<int> exited_environments;
+bool browser_exited(int environment) {
+  return std::find(exited_environments.begin(), exited_environments.end(), environment) !=
+         exited_environments.end();
+}
 
 // A handler list of one event: add_ returns a token, remove_ forgets the handler.
 template <typename Handler>
@@ -502,8 +737,17 @@ struct RequestSource {
 
 class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22> {
  public:
-  explicit WebView(int number) : number_(number), settings_(make<Settings>(number)) {}
+  WebView(int number, Belonging belonging)
+      : number_(number), belonging_(std::move(belonging)), settings_(make<Settings>(number)) {}
   int number() const { return number_; }
+  const Belonging& belonging() const { return belonging_; }
+  bool navigated() const { return navigated_; }
+  bool closed() const { return closed_; }
+  bool every_script_registered() const {
+    for (const Script& script : scripts_)
+      if (!script.registered) return false;
+    return true;
+  }
 
   // Controller Close: "After running Close, all methods fail and event handlers stop running.
   // Specifically, the WebView releases the associated references to any associated event
@@ -671,33 +915,34 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     if (HRESULT refused = usable("Navigate"); FAILED(refused)) return refused;
     const std::wstring target = uri ? uri : L"";
-    navigated_ = true;
     std::size_t registered = 0;
     for (const Script& script : scripts_) registered += script.registered ? 1 : 0;
     record("navigate", {{"view", std::to_string(number_)},
                         {"uri", json_text(w(uri))},
                         {"scripts_asked", std::to_string(scripts_.size())},
                         {"scripts_registered", std::to_string(registered)}});
-    const UINT64 navigation = ++navigations_;
-    // As the runtime does, the navigation is announced after Navigate has returned; it commits
-    // unless a handler cancels it.
-    ComPtr<WebView> self(this);
-    later(1, [self, target, navigation]() {
-      if (self->closed_ || self->raise_navigation(target, false)) return;
-      self->commit_document(target);
-      auto args = make<ContentLoadingArgs>();
-      for (auto& handler : self->content_loading_handlers_.current())
-        handler->Invoke(self.Get(), args.Get());
-      const bool fails =
-          self->number_ == 1 && navigation == 1 && scenario_active("navigation-failed");
-      self->raise_navigation_completed(navigation, fails);
-    });
+    load(target);
     if (number_ == 1 && !scenario_started_) {
       scenario_started_ = true;
       if (!scenario_active("idle")) later(200, start_scenario);
-      raise_asked_failures(*this);
+      raise_asked_failures(*this, target);
     }
     return S_OK;
+  }
+  // Reload: the shown address loaded again, as a navigation of its own (after a render process
+  // failure, "a new render process is created" for it).
+  HRESULT STDMETHODCALLTYPE Reload() override {
+    if (HRESULT refused = usable("Reload"); FAILED(refused)) return refused;
+    record("reload", {{"view", std::to_string(number_)}, {"uri", json_text(to_utf8(source_))}});
+    load(source_);
+    return S_OK;
+  }
+  // The runtime loads the address of a window opened with this web view as its NewWindow: the
+  // same events as for a Navigate of the shell's.
+  void load_opened_window(const std::wstring& uri) {
+    record("opened_window_loads",
+           {{"view", std::to_string(number_)}, {"uri", json_text(to_utf8(uri))}});
+    load(uri);
   }
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override {
     if (HRESULT refused = usable("get_Source"); FAILED(refused)) return refused;
@@ -734,6 +979,29 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
     record("open_dev_tools", {{"view", std::to_string(number_)}});
     return S_OK;
   }
+  // A navigation to `target`: as the runtime does, announced after the call that started it has
+  // returned; it commits unless a handler cancels it, then completes, successfully or with the
+  // failure a scenario asks for. A failed navigation shows the runtime's own error page (a
+  // document whose ContentLoading says IsErrorPage) unless IsBuiltInErrorPageEnabled is off.
+  void load(const std::wstring& target) {
+    navigated_ = true;
+    const UINT64 navigation = ++navigations_;
+    ComPtr<WebView> self(this);
+    later(1, [self, target, navigation]() {
+      if (self->closed_ || browser_exited(self->belonging_.environment)) return;
+      if (self->raise_navigation(target, false)) return;
+      const auto failure = navigation_failure(self->number_, target, navigation);
+      if (!failure || self->settings_->built_in_error_page()) {
+        self->commit_document(target);
+        if (failure) self->page_values_.clear();
+        auto args = make<ContentLoadingArgs>(failure.has_value());
+        for (auto& handler : self->content_loading_handlers_.current())
+          handler->Invoke(self.Get(), args.Get());
+      }
+      self->raise_navigation_completed(navigation, failure);
+    });
+  }
+
   // The shown document's per-document id, as the shell's transport gives each document one
   // (a new one for every document that commits).
   const std::wstring& document_id() const { return document_id_; }
@@ -789,34 +1057,47 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
       handler->Invoke(this, args.Get());
     }
   }
-  void raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  // A render process failure takes the shown document with it (no value of it can be read any
+  // more); the web view stays usable and loads again on Reload or Navigate.
+  void raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                            COREWEBVIEW2_PROCESS_FAILED_REASON reason, int exit_code) {
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
+      page_values_.clear();
+      document_id_.clear();
+    }
     auto handlers = process_failed_handlers_.current();
     record("process_failed", {{"view", std::to_string(number_)},
                               {"kind", std::to_string(static_cast<int>(kind))},
+                              {"reason", std::to_string(static_cast<int>(reason))},
                               {"handlers", std::to_string(handlers.size())}});
-    auto args = make<ProcessFailedArgs>(kind);
+    auto args = make<ProcessFailedArgs>(kind, reason, exit_code);
     for (auto& handler : handlers) handler->Invoke(this, args.Get());
   }
-  void raise_navigation_completed(UINT64 navigation, bool failed) {
+  void raise_navigation_completed(UINT64 navigation,
+                                  std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> failure) {
     auto handlers = navigation_completed_handlers_.current();
-    record("navigation_completed", {{"view", std::to_string(number_)},
-                                    {"navigation", std::to_string(navigation)},
-                                    {"success", failed ? "false" : "true"},
-                                    {"handlers", std::to_string(handlers.size())}});
-    auto args =
-        make<NavigationCompletedArgs>(navigation, !failed,
-                                      failed ? COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED
-                                             : COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+    record("navigation_completed",
+           {{"view", std::to_string(number_)},
+            {"navigation", std::to_string(navigation)},
+            {"success", failure ? "false" : "true"},
+            {"web_error_status", std::to_string(static_cast<int>(
+                                     failure.value_or(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN)))},
+            {"handlers", std::to_string(handlers.size())}});
+    auto args = make<NavigationCompletedArgs>(
+        navigation, !failure, failure.value_or(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN));
     for (auto& handler : handlers) handler->Invoke(this, args.Get());
   }
-  void raise_new_window(const std::wstring& uri) {
+  // A page's request for a new window: every handler sees the same arguments; the request is
+  // decided when they have returned, or later through the deferral one of them took.
+  void raise_new_window(const NewWindowRequest& request) {
     auto handlers = new_window_handlers_.current();
-    auto args = make<NewWindowArgs>(uri);
-    for (auto& handler : handlers) handler->Invoke(this, args.Get());
     record("new_window_requested", {{"view", std::to_string(number_)},
-                                    {"uri", json_text(to_utf8(uri))},
-                                    {"handlers", std::to_string(handlers.size())},
-                                    {"handled", args->handled() ? "true" : "false"}});
+                                    {"uri", json_text(to_utf8(request.uri))},
+                                    {"user_initiated", request.user_initiated ? "true" : "false"},
+                                    {"handlers", std::to_string(handlers.size())}});
+    auto args = make<NewWindowArgs>(number_, belonging_, request);
+    for (auto& handler : handlers) handler->Invoke(this, args.Get());
+    args->handlers_returned();
   }
 
  protected:
@@ -851,10 +1132,13 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
     bool registered;  // its completed handler has been invoked
   };
 
+  // After Close, and after its environment's browser process exited ("the WebView automatically
+  // moves to the Closed state"), every method fails.
   HRESULT usable(const char* call) {
     if (HRESULT refused = check_thread(call); FAILED(refused)) return refused;
-    if (!closed_) return S_OK;
-    record("violation", {{"rule", json_text("call after the controller was closed")},
+    if (!closed_ && !browser_exited(belonging_.environment)) return S_OK;
+    record("violation", {{"rule", json_text(closed_ ? "call after the controller was closed"
+                                                    : "call after the browser process exited")},
                          {"call", json_text(call)},
                          {"result", json_text("0x8007139f")}});
     return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
@@ -926,6 +1210,7 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
   }
 
   int number_;
+  Belonging belonging_;
   bool navigated_ = false;
   std::vector<Filter> filters_;
   ComPtr<Settings> settings_;
@@ -948,18 +1233,182 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
 
 // Failures a test asked for (scenarios.h), raised on the main web view after its first
 // navigation; the shell's handling of them is recorded, not judged here.
-void raise_asked_failures(WebView& web_view) {
+std::wstring origin_of(const std::wstring& address);
+
+// The ERP's origin: that of the main web view's first address.
+std::wstring erp_origin;
+
+// Failed navigations a scenario asks for, by the WebErrorStatus the navigation completes with.
+struct FailingErp {
+  std::string_view scenario;
+  COREWEBVIEW2_WEB_ERROR_STATUS status;
+};
+constexpr FailingErp FAILING_ERP[] = {
+    {"erp-connection-aborted", COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED},
+    {"erp-cannot-connect", COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT},
+    {"erp-host-name-not-resolved", COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED},
+    {"erp-timeout", COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT},
+    {"erp-disconnected", COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED},
+    {"erp-operation-canceled", COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED},
+};
+// "erp-unreachable-twice": this many loads of the ERP fail before one succeeds.
+constexpr int UNREACHABLE_LOADS = 2;
+
+std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> navigation_failure(int view,
+                                                                const std::wstring& target,
+                                                                UINT64 navigation) {
+  if (view == 1 && navigation == 1 && scenario_active("navigation-failed"))
+    return COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED;
+  if (erp_origin.empty() || origin_of(target) != erp_origin) return std::nullopt;
+  for (const FailingErp& failing : FAILING_ERP)
+    if (scenario_active(failing.scenario)) return failing.status;
+  static int erp_loads = 0;
+  if (scenario_active("erp-unreachable-twice") && ++erp_loads <= UNREACHABLE_LOADS)
+    return COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT;
+  return std::nullopt;
+}
+
+void new_window_violation(const char* rule) {
+  record("violation", {{"rule", json_text(rule)},
+                       {"call", json_text("put_NewWindow")},
+                       {"result", json_text("0x80070057")}});
+}
+
+// NewWindow "must be on the same Environment as the opener WebView and cannot be navigated";
+// scripts added with AddScriptToExecuteOnDocumentCreated "have to be called and completed before
+// setting NewWindow". The opened window also keeps the opener's profile: a web view of another
+// profile (another profile name, or InPrivate where the opener is not) is refused as well. What
+// the runtime answers to a refused NewWindow is not documented: the stand-in answers E_INVALIDARG.
+HRESULT check_new_window(const Belonging& opener, ICoreWebView2* candidate) {
+  WebView* found = nullptr;
+  for (WebView* web_view : web_views)
+    if (web_view && static_cast<ICoreWebView2*>(web_view) == candidate) found = web_view;
+  if (!found) {
+    new_window_violation("NewWindow given an object that is no web view of the runtime");
+    return E_INVALIDARG;
+  }
+  if (found->closed()) {
+    new_window_violation("NewWindow given a closed web view");
+    return E_INVALIDARG;
+  }
+  if (found->navigated()) {
+    new_window_violation("NewWindow given a web view that has navigated");
+    return E_INVALIDARG;
+  }
+  if (found->belonging().environment != opener.environment) {
+    new_window_violation("NewWindow given a web view of another environment");
+    return E_INVALIDARG;
+  }
+  if (!(found->belonging() == opener)) {
+    new_window_violation("NewWindow given a web view of another profile");
+    return E_INVALIDARG;
+  }
+  if (!found->every_script_registered()) {
+    new_window_violation("NewWindow set before the new web view's scripts were registered");
+    return E_INVALIDARG;
+  }
+  return S_OK;
+}
+
+// What the runtime does once a new-window request is decided: loads the given web view, opens
+// nothing (Handled alone), or opens a popup window of its own that the shell cannot control.
+void new_window_decided(int opener, const NewWindowRequest& request,
+                        ComPtr<ICoreWebView2> new_window, bool handled) {
+  Fields fields{{"view", std::to_string(opener)}, {"uri", json_text(to_utf8(request.uri))}};
+  if (new_window) {
+    WebView* opened = nullptr;
+    for (WebView* web_view : web_views)
+      if (web_view && static_cast<ICoreWebView2*>(web_view) == new_window.Get()) opened = web_view;
+    fields.emplace_back("outcome", json_text("new_web_view"));
+    fields.emplace_back("new_view", std::to_string(opened->number()));
+    record("new_window_decided", fields);
+    ComPtr<WebView> keep(opened);
+    const std::wstring uri = request.uri;
+    later(1, [keep, uri]() {
+      if (!keep->closed()) keep->load_opened_window(uri);
+    });
+    return;
+  }
+  fields.emplace_back("outcome", json_text(handled ? "nothing_opens" : "runtime_window"));
+  record("new_window_decided", fields);
+}
+
+// A new-window request of a scenario: `uri` empty in a row means the ERP origin followed by
+// `path`; the frame's document likewise.
+struct NewWindowScenario {
+  std::string_view scenario;
+  const wchar_t* uri;  // the whole address, or a path below the ERP origin ("/...")
+  bool user_initiated;
+  const wchar_t* name;
+  const wchar_t* frame;  // the asking frame's document: a path below the ERP origin, or whole
+  bool with_features;
+};
+constexpr NewWindowScenario NEW_WINDOW_SCENARIOS[] = {
+    {"new-window-requested", L"https://example.org/neues-fenster", true, L"", L"/erp/login", false},
+    {"new-window-erp-click", L"/erp/rezept/42", true, L"", L"/erp/login", false},
+    {"new-window-erp-blank-script", L"about:blank", false, L"etikett", L"/erp/login", true},
+    {"new-window-erp-blob", L"blob:{erp}/6f1c2a4e-93b7-4d0a-8e55-0c3f9a7b2d11", true, L"",
+     L"/erp/login", false},
+    {"new-window-foreign-blank", L"about:blank", false, L"", L"https://fremd.example/werbung",
+     false},
+    {"new-window-foreign-blob", L"blob:https://fremd.example/0b8e7d64-2f1a-4c39-a5d2-7e6f1b3c9a40",
+     false, L"", L"https://fremd.example/werbung", false},
+    {"new-window-foreign-script", L"https://fremd.example/popup", false, L"",
+     L"https://fremd.example/werbung", false},
+    {"new-window-non-web", L"file:///C:/Windows/win.ini", true, L"", L"/erp/login", false},
+};
+
+std::wstring below_erp(const wchar_t* address) {
+  std::wstring text = address;
+  if (!text.empty() && text[0] == L'/') return erp_origin + text;
+  const std::wstring marker = L"{erp}";
+  if (auto at = text.find(marker); at != std::wstring::npos)
+    text.replace(at, marker.size(), erp_origin);
+  return text;
+}
+
+// Failures and requests a test asked for (scenarios.h), raised on the main web view after its
+// first navigation; the shell's handling of them is recorded, not judged here.
+void raise_asked_failures(WebView& web_view, const std::wstring& first_address) {
+  erp_origin = origin_of(first_address);
   ComPtr<WebView> view(&web_view);
+  // The browser process ends: ProcessFailed on every web view of that environment, each of
+  // which is closed from then on ("the WebView automatically moves to the Closed state").
   if (scenario_active("browser-process-failed"))
     later(100, [view]() {
-      view->raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+      const int environment = view->belonging().environment;
+      exited_environments.push_back(environment);
+      for (WebView* each : web_views)
+        if (each && !each->closed() && each->belonging().environment == environment)
+          each->raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED,
+                                     COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED, 1);
     });
   if (scenario_active("render-process-failed"))
     later(100, [view]() {
-      view->raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+      view->raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
+                                 COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED, 1);
     });
-  if (scenario_active("new-window-requested"))
-    later(100, [view]() { view->raise_new_window(L"https://example.org/neues-fenster"); });
+  if (scenario_active("render-process-unresponsive"))
+    later(100, [view]() {
+      view->raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
+                                 COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE, 0);
+    });
+  for (const NewWindowScenario& row : NEW_WINDOW_SCENARIOS) {
+    if (!scenario_active(row.scenario)) continue;
+    NewWindowRequest request;
+    request.uri = below_erp(row.uri);
+    request.user_initiated = row.user_initiated;
+    request.name = row.name;
+    request.frame_source = below_erp(row.frame);
+    if (row.with_features) {
+      request.has_position = request.has_size = true;
+      request.left = 120;
+      request.top = 80;
+      request.width = 400;
+      request.height = 300;
+    }
+    later(100, [view, request]() { view->raise_new_window(request); });
+  }
 }
 
 class Controller final : public Com<UnimplementedICoreWebView2Controller, ICoreWebView2Controller> {
@@ -1005,8 +1454,10 @@ class Controller final : public Com<UnimplementedICoreWebView2Controller, ICoreW
  private:
   HRESULT usable(const char* call) {
     if (HRESULT refused = check_thread(call); FAILED(refused)) return refused;
-    if (!closed_) return S_OK;
-    record("violation", {{"rule", json_text("call after the controller was closed")},
+    const bool exited = browser_exited(web_view_->belonging().environment);
+    if (!closed_ && !exited) return S_OK;
+    record("violation", {{"rule", json_text(closed_ ? "call after the controller was closed"
+                                                    : "call after the browser process exited")},
                          {"call", json_text(call)},
                          {"result", json_text("0x8007139f")}});
     return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
@@ -1056,6 +1507,7 @@ class ControllerOptions final
 class Environment final
     : public Com<UnimplementedICoreWebView2Environment10, ICoreWebView2Environment10> {
  public:
+  explicit Environment(int number) : number_(number) {}
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
     STAND_IN_CHECK_THREAD();
@@ -1097,9 +1549,19 @@ class Environment final
   }
 
  private:
+  int number_;
   HRESULT create(HWND parent, ICoreWebView2ControllerOptions* options,
                  ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) {
     if (!done) return E_POINTER;
+    // After its browser process exited the environment can create nothing: "the app has to
+    // recreate" the environment (and its controllers) to recover.
+    if (browser_exited(number_)) {
+      record("violation", {{"rule", json_text("controller asked of an environment whose browser "
+                                              "process exited")},
+                           {"call", json_text("CreateCoreWebView2Controller")},
+                           {"result", json_text("0x8007139f")}});
+      return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    }
     BOOL in_private = FALSE;
     LPWSTR profile = nullptr;
     if (options) {
@@ -1112,6 +1574,7 @@ class Environment final
     parents.push_back(parent);
     const bool fails = number == 1 && scenario_active("controller-creation-failed");
     record("controller_requested", {{"view", std::to_string(number)},
+                                    {"environment", std::to_string(number_)},
                                     {"with_options", options ? "true" : "false"},
                                     {"in_private", in_private ? "true" : "false"},
                                     {"profile_name", json_text(profile_name)},
@@ -1128,7 +1591,8 @@ class Environment final
       });
       return S_OK;
     }
-    auto web_view = make<WebView>(number);
+    auto web_view =
+        make<WebView>(number, Belonging{number_, in_private != FALSE, to_wide(profile_name)});
     web_views.push_back(web_view.Get());
     auto controller = make<Controller>(web_view);
     later(10, [handler, controller]() { handler->Invoke(S_OK, controller.Get()); });
@@ -1495,26 +1959,34 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOp
   STAND_IN_CHECK_THREAD();
   if (!done) return E_POINTER;
   LPWSTR target = nullptr;
-  if (options) options->get_TargetCompatibleBrowserVersion(&target);
+  LPWSTR language = nullptr;
+  if (options) {
+    options->get_TargetCompatibleBrowserVersion(&target);
+    // Language: "the default display language for WebView. It applies to browser UI such as
+    // context menu and dialogs"; empty: the system's language.
+    options->get_Language(&language);
+  }
   record("environment",
          {{"browser_folder", browser_folder ? json_text(w(browser_folder)) : "null"},
           {"user_data_folder", user_data_folder ? json_text(w(user_data_folder)) : "null"},
-          {"target_version", json_text(w(target))}});
+          {"target_version", json_text(w(target))},
+          {"language", options ? json_text(w(language)) : "null"}});
   CoTaskMemFree(target);
+  CoTaskMemFree(language);
   // A user data folder still in use by the browser process of another environment (a previous
   // run still closing): the creation completes with HRESULT_FROM_WIN32(ERROR_INVALID_STATE).
   static int creations = 0;
-  ++creations;
+  const int number = ++creations;
   const bool held = scenario_active("profile-folder-held") ||
-                    (scenario_active("profile-folder-held-once") && creations == 1);
+                    (scenario_active("profile-folder-held-once") && number == 1);
   ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> handler(done);
-  later(10, [handler, held]() {
+  later(10, [handler, held, number]() {
     if (held) {
       record("environment_refused", {{"result", json_text("0x8007139f")}});
       handler->Invoke(HRESULT_FROM_WIN32(ERROR_INVALID_STATE), nullptr);
       return;
     }
-    auto environment = make<Environment>();
+    auto environment = make<Environment>(number);
     handler->Invoke(S_OK, environment.Get());
   });
   return S_OK;
