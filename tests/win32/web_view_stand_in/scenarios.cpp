@@ -68,6 +68,18 @@ constexpr Scenario SCENARIOS[] = {
      "gesture"},
     {"new-window-non-web",
      "NewWindowRequested for file:///C:/Windows/win.ini from a click on the ERP page"},
+    {"download-erp-export",
+     "DownloadStarting for an export of the ERP (rezepte.csv); after the decision the file is "
+     "written at ResultFilePath, then StateChanged: COMPLETED"},
+    {"download-foreign", "DownloadStarting for https://fremd.example/werbung/setup (setup.exe)"},
+    {"download-hostile-name",
+     "DownloadStarting for an ERP export whose Content-Disposition names ..\\x.exe"},
+    {"download-control-characters",
+     "DownloadStarting for an ERP export whose Content-Disposition name holds control "
+     "characters"},
+    {"download-failed",
+     "DownloadStarting for an ERP export that breaks off: StateChanged: INTERRUPTED, "
+     "NETWORK_FAILED, no file"},
     {"before-source-kinds",
      "a runtime older than 1.0.2365.46: no ICoreWebView2_22, no source kinds on a request's "
      "arguments"},

@@ -6,6 +6,7 @@
 // has navigated: "ipc" requests, posted messages from the shown document, from a foreign
 // document and from a frame, navigations of the page and of a frame, then it closes every
 // window. STAND_IN_SCENARIO asks for other scenarios (scenarios.h).
+#include <shlobj.h>
 #include <shlwapi.h>
 
 #include <cstdio>
@@ -556,6 +557,292 @@ class FrameInfo final : public Com<UnimplementedICoreWebView2FrameInfo, ICoreWeb
   std::wstring name_, source_;
 };
 
+// A handler list of one event: add_ returns a token, remove_ forgets the handler.
+template <typename Handler>
+class Handlers {
+ public:
+  HRESULT add(Handler* handler, EventRegistrationToken* token) {
+    if (!handler || !token) return E_INVALIDARG;
+    token->value = ++last_;
+    list_.emplace_back(token->value, ComPtr<Handler>(handler));
+    return S_OK;
+  }
+  HRESULT remove(EventRegistrationToken token) {
+    std::erase_if(list_, [&](const auto& entry) { return entry.first == token.value; });
+    return S_OK;
+  }
+  // A copy: a handler may remove itself while the event is raised.
+  std::vector<ComPtr<Handler>> current() const {
+    std::vector<ComPtr<Handler>> out;
+    for (const auto& entry : list_) out.push_back(entry.second);
+    return out;
+  }
+  void clear() { list_.clear(); }
+
+ private:
+  INT64 last_ = 0;
+  std::vector<std::pair<INT64, ComPtr<Handler>>> list_;
+};
+
+// ---- downloads ------------------------------------------------------------------------------
+
+// What the page downloads: the address, the server's Content-Disposition and type, and whether
+// the transfer breaks off.
+struct DownloadRequest {
+  std::wstring uri;
+  std::wstring content_disposition;
+  std::wstring mime_type;
+  bool fails = false;
+};
+
+// What the stand-in writes as a downloaded file's content.
+constexpr char DOWNLOADED_CONTENT[] = "Tarmel stand-in download\r\n";
+
+// ICoreWebView2DownloadOperation. The runtime documents: StateChanged "runs when the state of the
+// download changes" (IN_PROGRESS, then COMPLETED, or INTERRUPTED with an InterruptReason);
+// ResultFilePath is "the absolute path to the download file, including file name".
+class DownloadOperation final
+    : public Com<UnimplementedICoreWebView2DownloadOperation, ICoreWebView2DownloadOperation> {
+ public:
+  DownloadOperation(int view, DownloadRequest request, std::wstring path)
+      : view_(view), request_(std::move(request)), path_(std::move(path)) {}
+  HRESULT STDMETHODCALLTYPE add_StateChanged(ICoreWebView2StateChangedEventHandler* handler,
+                                             EventRegistrationToken* token) override {
+    STAND_IN_CHECK_THREAD();
+    return state_handlers_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_StateChanged(EventRegistrationToken token) override {
+    STAND_IN_CHECK_THREAD();
+    return state_handlers_.remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE add_BytesReceivedChanged(ICoreWebView2BytesReceivedChangedEventHandler*,
+                                                     EventRegistrationToken* token) override {
+    STAND_IN_CHECK_THREAD();
+    token->value = 1;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE remove_BytesReceivedChanged(EventRegistrationToken) override {
+    STAND_IN_CHECK_THREAD();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return give(request_.uri, uri); }
+  HRESULT STDMETHODCALLTYPE get_ContentDisposition(LPWSTR* value) override {
+    return give(request_.content_disposition, value);
+  }
+  HRESULT STDMETHODCALLTYPE get_MimeType(LPWSTR* value) override {
+    return give(request_.mime_type, value);
+  }
+  HRESULT STDMETHODCALLTYPE get_TotalBytesToReceive(INT64* total) override {
+    STAND_IN_CHECK_THREAD();
+    *total = static_cast<INT64>(sizeof DOWNLOADED_CONTENT - 1);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_BytesReceived(INT64* received) override {
+    STAND_IN_CHECK_THREAD();
+    *received = state_ == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED
+                    ? static_cast<INT64>(sizeof DOWNLOADED_CONTENT - 1)
+                    : 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* path) override { return give(path_, path); }
+  HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_DOWNLOAD_STATE* state) override {
+    STAND_IN_CHECK_THREAD();
+    *state = state_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  get_InterruptReason(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON* reason) override {
+    STAND_IN_CHECK_THREAD();
+    *reason = reason_;
+    return S_OK;
+  }
+  // Cancel: "Cancels the download. If canceled, the default download dialog shows that the
+  // download was canceled"; the state becomes INTERRUPTED (USER_CANCELED).
+  HRESULT STDMETHODCALLTYPE Cancel() override {
+    STAND_IN_CHECK_THREAD();
+    if (state_ != COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) return S_OK;
+    finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED,
+           COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_CanResume(BOOL* can_resume) override {
+    STAND_IN_CHECK_THREAD();
+    *can_resume = FALSE;
+    return S_OK;
+  }
+  void set_path(std::wstring path) { path_ = std::move(path); }
+  const std::wstring& path() const { return path_; }
+
+  // The transfer, after the DownloadStarting event was decided: the file is written at the
+  // result path (its folder created where missing, an existing file overwritten, as the runtime
+  // documents), then the state changes, from the message loop.
+  void transfer() {
+    ComPtr<DownloadOperation> self(this);
+    later(20, [self]() {
+      if (self->state_ != COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) return;
+      if (self->request_.fails)
+        return self->finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED,
+                            COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED);
+      const std::wstring& path = self->path_;
+      const auto slash = path.find_last_of(L"\\/");
+      if (slash != std::wstring::npos)
+        SHCreateDirectoryExW(nullptr, path.substr(0, slash).c_str(), nullptr);
+      HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE)
+        return self->finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED,
+                            COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_FAILED);
+      DWORD written = 0;
+      WriteFile(file, DOWNLOADED_CONTENT, sizeof DOWNLOADED_CONTENT - 1, &written, nullptr);
+      CloseHandle(file);
+      self->finish(COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED,
+                   COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE);
+    });
+  }
+
+ private:
+  HRESULT give(const std::wstring& value, LPWSTR* out) {
+    STAND_IN_CHECK_THREAD();
+    *out = co_string(value);
+    return S_OK;
+  }
+  void finish(COREWEBVIEW2_DOWNLOAD_STATE state, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason) {
+    state_ = state;
+    reason_ = reason;
+    record("download_state", {{"view", std::to_string(view_)},
+                              {"uri", json_text(to_utf8(request_.uri))},
+                              {"path", json_text(to_utf8(path_))},
+                              {"state", std::to_string(static_cast<int>(state))},
+                              {"interrupt_reason", std::to_string(static_cast<int>(reason))}});
+    ComPtr<ICoreWebView2DownloadOperation> self(this);
+    auto handlers = state_handlers_.current();
+    later(1, [self, handlers]() {
+      for (auto& handler : handlers) handler->Invoke(self.Get(), nullptr);
+    });
+  }
+  int view_;
+  DownloadRequest request_;
+  std::wstring path_;
+  COREWEBVIEW2_DOWNLOAD_STATE state_ = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+  COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason_ = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
+  Handlers<ICoreWebView2StateChangedEventHandler> state_handlers_;
+};
+
+// ICoreWebView2DownloadStartingEventArgs. The runtime documents:
+// - ResultFilePath: "If setting the path, the host should ensure that it is an absolute path,
+//   including the file name, and that the path does not point to an existing file. If the path
+//   points to an existing file, the existing file will be overwritten. If the directory does not
+//   exist, it is created." A relative path is refused here (E_INVALIDARG; the runtime's answer is
+//   not documented); an existing file at the decided path is recorded ("overwrites").
+// - Cancel: "If canceled, the download save dialog is not displayed regardless of the Handled
+//   property"; Handled TRUE hides "the default download dialog for this download. The download
+//   will progress as normal if it is not canceled"; by default the dialog is shown.
+// - The event is decided when the handlers return, or later through the deferral.
+class DownloadStartingArgs final : public Com<UnimplementedICoreWebView2DownloadStartingEventArgs,
+                                              ICoreWebView2DownloadStartingEventArgs> {
+ public:
+  explicit DownloadStartingArgs(ComPtr<DownloadOperation> operation)
+      : operation_(std::move(operation)), path_(operation_->path()) {}
+  HRESULT STDMETHODCALLTYPE
+  get_DownloadOperation(ICoreWebView2DownloadOperation** operation) override {
+    STAND_IN_CHECK_THREAD();
+    return operation_.CopyTo(operation);
+  }
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
+    STAND_IN_CHECK_THREAD();
+    *cancel = cancel_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+    STAND_IN_CHECK_THREAD();
+    if (HRESULT refused = still_open("put_Cancel"); FAILED(refused)) return refused;
+    cancel_ = cancel;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* path) override {
+    STAND_IN_CHECK_THREAD();
+    *path = co_string(path_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR path) override {
+    STAND_IN_CHECK_THREAD();
+    if (HRESULT refused = still_open("put_ResultFilePath"); FAILED(refused)) return refused;
+    const std::wstring given = path ? path : L"";
+    if (given.empty() || PathIsRelativeW(given.c_str())) {
+      record("violation", {{"rule", json_text("ResultFilePath not an absolute path")},
+                           {"call", json_text("put_ResultFilePath")},
+                           {"result", json_text("0x80070057")}});
+      return E_INVALIDARG;
+    }
+    path_ = given;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override {
+    STAND_IN_CHECK_THREAD();
+    *handled = handled_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    STAND_IN_CHECK_THREAD();
+    if (HRESULT refused = still_open("put_Handled"); FAILED(refused)) return refused;
+    handled_ = handled;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+    STAND_IN_CHECK_THREAD();
+    if (!deferral) return E_POINTER;
+    ComPtr<DownloadStartingArgs> self(this);
+    *deferral = make<Deferral>([self]() { self->decide(); }).Detach();
+    deferred_ = true;
+    return S_OK;
+  }
+  void handlers_returned() {
+    if (!deferred_) decide();
+  }
+
+ private:
+  HRESULT still_open(const char* call) {
+    if (!decided_) return S_OK;
+    record("violation", {{"rule", json_text("download answered after it was decided")},
+                         {"call", json_text(call)},
+                         {"result", json_text("0x8007139f")}});
+    return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  }
+  void decide() {
+    if (decided_) return;
+    decided_ = true;
+    const bool exists = GetFileAttributesW(path_.c_str()) != INVALID_FILE_ATTRIBUTES;
+    record("download_decided", {{"path", json_text(to_utf8(path_))},
+                                {"cancel", cancel_ ? "true" : "false"},
+                                {"handled", handled_ ? "true" : "false"},
+                                {"runtime_download_ui", !cancel_ && !handled_ ? "true" : "false"},
+                                {"overwrites", !cancel_ && exists ? "true" : "false"}});
+    if (cancel_) return;
+    operation_->set_path(path_);
+    operation_->transfer();
+  }
+  ComPtr<DownloadOperation> operation_;
+  std::wstring path_;
+  BOOL cancel_ = FALSE;
+  BOOL handled_ = FALSE;
+  bool deferred_ = false;
+  bool decided_ = false;
+};
+
+// The runtime's own choice of a download's path: the user's Downloads folder and a name of its
+// choosing (how the runtime derives it from the response is not documented; the stand-in takes
+// the address's last path segment).
+std::wstring default_download_path(const std::wstring& uri) {
+  PWSTR folder = nullptr;
+  std::wstring path = L"C:\\users\\Public\\Downloads";
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &folder)) && folder)
+    path = folder;
+  CoTaskMemFree(folder);
+  std::wstring name = uri.substr(uri.find_last_of(L'/') + 1);
+  if (name.empty()) name = L"download";
+  return path + L"\\" + name;
+}
+
 // Where a web view belongs: the environment it was created from (numbered in creation order)
 // and the profile of its controller options.
 struct Belonging {
@@ -696,33 +983,6 @@ bool browser_exited(int environment) {
          exited_environments.end();
 }
 
-// A handler list of one event: add_ returns a token, remove_ forgets the handler.
-template <typename Handler>
-class Handlers {
- public:
-  HRESULT add(Handler* handler, EventRegistrationToken* token) {
-    if (!handler || !token) return E_INVALIDARG;
-    token->value = ++last_;
-    list_.emplace_back(token->value, ComPtr<Handler>(handler));
-    return S_OK;
-  }
-  HRESULT remove(EventRegistrationToken token) {
-    std::erase_if(list_, [&](const auto& entry) { return entry.first == token.value; });
-    return S_OK;
-  }
-  // A copy: a handler may remove itself while the event is raised.
-  std::vector<ComPtr<Handler>> current() const {
-    std::vector<ComPtr<Handler>> out;
-    for (const auto& entry : list_) out.push_back(entry.second);
-    return out;
-  }
-  void clear() { list_.clear(); }
-
- private:
-  INT64 last_ = 0;
-  std::vector<std::pair<INT64, ComPtr<Handler>>> list_;
-};
-
 // The scenario "before-source-kinds" plays a runtime older than 1.0.2365.46, which has no
 // ICoreWebView2_22 (and no source kinds on the request's arguments).
 bool runtime_has_source_kinds() { return !scenario_active("before-source-kinds"); }
@@ -762,6 +1022,7 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
     process_failed_handlers_.clear();
     navigation_completed_handlers_.clear();
     new_window_handlers_.clear();
+    download_handlers_.clear();
   }
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
@@ -907,6 +1168,16 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
   HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) override {
     STAND_IN_CHECK_THREAD();
     return navigation_completed_handlers_.remove(token);
+  }
+  // ICoreWebView2_4: DownloadStarting "runs when a download has begun".
+  HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
+                                                 EventRegistrationToken* token) override {
+    if (HRESULT refused = usable("add_DownloadStarting"); FAILED(refused)) return refused;
+    return download_handlers_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventRegistrationToken token) override {
+    STAND_IN_CHECK_THREAD();
+    return download_handlers_.remove(token);
   }
   HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) override {
     STAND_IN_CHECK_THREAD();
@@ -1087,6 +1358,20 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
         navigation, !failure, failure.value_or(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN));
     for (auto& handler : handlers) handler->Invoke(this, args.Get());
   }
+  // A download of the page: every handler sees the same arguments, with the runtime's own path;
+  // the download goes on when they have returned, or later through the deferral.
+  void raise_download(const DownloadRequest& request) {
+    auto handlers = download_handlers_.current();
+    record("download_starting",
+           {{"view", std::to_string(number_)},
+            {"uri", json_text(to_utf8(request.uri))},
+            {"content_disposition", json_text(to_utf8(request.content_disposition))},
+            {"handlers", std::to_string(handlers.size())}});
+    auto operation = make<DownloadOperation>(number_, request, default_download_path(request.uri));
+    auto args = make<DownloadStartingArgs>(operation);
+    for (auto& handler : handlers) handler->Invoke(this, args.Get());
+    args->handlers_returned();
+  }
   // A page's request for a new window: every handler sees the same arguments; the request is
   // decided when they have returned, or later through the deferral one of them took.
   void raise_new_window(const NewWindowRequest& request) {
@@ -1228,6 +1513,7 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
   Handlers<ICoreWebView2ProcessFailedEventHandler> process_failed_handlers_;
   Handlers<ICoreWebView2NavigationCompletedEventHandler> navigation_completed_handlers_;
   Handlers<ICoreWebView2NewWindowRequestedEventHandler> new_window_handlers_;
+  Handlers<ICoreWebView2DownloadStartingEventHandler> download_handlers_;
   bool scenario_started_ = false;
 };
 
@@ -1367,6 +1653,27 @@ std::wstring below_erp(const wchar_t* address) {
   return text;
 }
 
+// Downloads a scenario asks for, each from the main web view's page.
+struct DownloadScenario {
+  std::string_view scenario;
+  const wchar_t* uri;  // a path below the ERP origin ("/...") or a whole address
+  const wchar_t* content_disposition;
+  const wchar_t* mime_type;
+  bool fails;
+};
+constexpr DownloadScenario DOWNLOAD_SCENARIOS[] = {
+    {"download-erp-export", L"/erp/export/rezepte", L"attachment; filename=\"rezepte.csv\"",
+     L"text/csv", false},
+    {"download-foreign", L"https://fremd.example/werbung/setup",
+     L"attachment; filename=\"setup.exe\"", L"application/octet-stream", false},
+    {"download-hostile-name", L"/erp/export/etikett", L"attachment; filename=\"..\\x.exe\"",
+     L"application/octet-stream", false},
+    {"download-control-characters", L"/erp/export/beleg",
+     L"attachment; filename=\"be\x0001leg\x000a\x001b.pdf\"", L"application/pdf", false},
+    {"download-failed", L"/erp/export/bericht", L"attachment; filename=\"bericht.pdf\"",
+     L"application/pdf", true},
+};
+
 // Failures and requests a test asked for (scenarios.h), raised on the main web view after its
 // first navigation; the shell's handling of them is recorded, not judged here.
 void raise_asked_failures(WebView& web_view, const std::wstring& first_address) {
@@ -1393,6 +1700,11 @@ void raise_asked_failures(WebView& web_view, const std::wstring& first_address) 
       view->raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
                                  COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE, 0);
     });
+  for (const DownloadScenario& row : DOWNLOAD_SCENARIOS) {
+    if (!scenario_active(row.scenario)) continue;
+    DownloadRequest request{below_erp(row.uri), row.content_disposition, row.mime_type, row.fails};
+    later(100, [view, request]() { view->raise_download(request); });
+  }
   for (const NewWindowScenario& row : NEW_WINDOW_SCENARIOS) {
     if (!scenario_active(row.scenario)) continue;
     NewWindowRequest request;
