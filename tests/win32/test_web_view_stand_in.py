@@ -742,3 +742,76 @@ class StandInEnforcesTheRuntimeRules(unittest.TestCase):
         completed = matching(records, 'navigation_completed', view=1)
         self.assertEqual([(r['success'], r['web_error_status']) for r in completed],
                          [(False, CANNOT_CONNECT), (False, CANNOT_CONNECT), (True, 0)])
+
+    def test_download_answers(self):
+        # (host case, scenario, the host's call results, violations, decision, the end state)
+        completed = 'download_state 2 0 file %d' % len('Tarmel stand-in download\r\n')
+        cases = [
+            ('download-default', 'download-erp-export', [], [],
+             {'runtime_download_ui': True, 'cancel': False}, completed),
+            ('download-handled', 'download-erp-export',
+             ['put_ResultFilePath 0x00000000', 'put_Handled 0x00000000'], [],
+             {'runtime_download_ui': False, 'cancel': False}, completed),
+            ('download-relative', 'download-erp-export',
+             ['put_ResultFilePath ' + REFUSED, 'put_Handled 0x00000000'],
+             ['ResultFilePath not an absolute path'],
+             {'runtime_download_ui': False, 'cancel': False}, completed),
+            ('download-deferred-cancel', 'download-erp-export',
+             ['put_Cancel 0x00000000', 'Complete 0x00000000'], [],
+             {'runtime_download_ui': False, 'cancel': True}, None),
+            ('download-after-decided', 'download-erp-export', ['put_Handled ' + CLOSED],
+             ['download answered after it was decided'],
+             {'runtime_download_ui': True, 'cancel': False}, completed),
+            # NETWORK_FAILED: the transfer breaks off, no file is left.
+            ('download-default', 'download-failed', [], [],
+             {'runtime_download_ui': True, 'cancel': False}, 'download_state 1 %d no_file' % 12),
+        ]
+        for case, scenario, calls, violations, decision, end in cases:
+            with self.subTest(case=case, scenario=scenario):
+                lines, records = self.play(case, scenario)
+                self.assertEqual([l for l in lines if l.startswith(
+                    ('put_ResultFilePath', 'put_Handled', 'put_Cancel', 'Complete'))], calls)
+                self.assertEqual(self.rules_broken(records), violations)
+                decided = matching(records, 'download_decided')
+                self.assertEqual(len(decided), 1)
+                self.assertEqual({k: decided[0][k] for k in decision}, decision)
+                self.assertEqual([l for l in lines if l.startswith('download_state')],
+                                 [end] if end else [])
+                self.assertTrue([l for l in lines if l.startswith('default_path C:\\')], lines)
+
+    def test_a_download_at_the_hosts_path_lands_there(self):
+        lines, records = self.play('download-handled', 'download-erp-export')
+        path = matching(records, 'download_decided')[0]['path']
+        self.assertTrue(path.startswith('Z:'), path)
+        host_path = path[2:].replace('\\', '/')
+        with open(host_path, encoding='ascii', newline='') as downloaded:
+            self.assertEqual(downloaded.read(), 'Tarmel stand-in download\r\n')
+
+    def test_hostile_download_names_reach_the_host_as_the_server_sent_them(self):
+        for scenario, disposition in [
+                ('download-hostile-name', 'attachment; filename="..\\x.exe"'),
+                ('download-control-characters', 'attachment; filename="be\x01leg\n\x1b.pdf"')]:
+            with self.subTest(scenario=scenario):
+                lines, records = self.play('download-handled', scenario)
+                starting = matching(records, 'download_starting')
+                self.assertEqual([s['content_disposition'] for s in starting], [disposition])
+
+    def test_zoom_keys(self):
+        keys = [0xBB, 0x6B, 0xBD, 0x6D, 0x30, 0x60]  # OEM_PLUS ADD OEM_MINUS SUBTRACT '0' NUMPAD0
+        # (host case, where each key goes)
+        cases = [('zoom-handled', 'shell'), ('zoom-ignored', 'runtime_zoom'),
+                 ('zoom-disabled', 'page')]
+        for case, goes_to in cases:
+            with self.subTest(case=case):
+                lines, records = self.play(case, 'zoom-keys')
+                # KEY_DOWN (0) with Ctrl held, as GetKeyState reports it inside the handler.
+                self.assertEqual([l for l in lines if l.startswith('key ')],
+                                 ['key %d kind 0 ctrl' % key for key in keys])
+                pressed = matching(records, 'accelerator_key')
+                self.assertEqual([(p['key'], p['goes_to']) for p in pressed],
+                                 [(key, goes_to) for key in keys])
+
+    def test_zoom_factor_set_by_the_host_raises_no_event_the_persons_zoom_does(self):
+        lines, records = self.play('zoom-set', 'zoom-by-the-user')
+        self.assertEqual([l for l in lines if l.startswith(('zoom', 'put_Zoom'))],
+                         ['put_ZoomFactor 0x00000000', 'zoom_factor 1.50', 'zoom_changed 1.25'])

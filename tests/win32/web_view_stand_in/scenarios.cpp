@@ -80,6 +80,13 @@ constexpr Scenario SCENARIOS[] = {
     {"download-failed",
      "DownloadStarting for an ERP export that breaks off: StateChanged: INTERRUPTED, "
      "NETWORK_FAILED, no file"},
+    {"zoom-keys",
+     "AcceleratorKeyPressed (KEY_DOWN, Ctrl held) for VK_OEM_PLUS, VK_ADD, VK_OEM_MINUS, "
+     "VK_SUBTRACT, '0', VK_NUMPAD0, one after another; a key no handler takes goes to the "
+     "runtime's own zoom while IsZoomControlEnabled is on, else to the page"},
+    {"zoom-by-the-user",
+     "the person zooms with Ctrl and the wheel to 1.25: ZoomFactorChanged, unless "
+     "IsZoomControlEnabled is off"},
     {"before-source-kinds",
      "a runtime older than 1.0.2365.46: no ICoreWebView2_22, no source kinds on a request's "
      "arguments"},

@@ -209,10 +209,132 @@ void answer_new_window(ComPtr<ICoreWebView2NewWindowRequestedEventArgs> args) {
   finish();  // "ignored": neither Handled nor NewWindow
 }
 
+// ---- downloads ------------------------------------------------------------------------------
+
+// The host's own folder for downloads it places itself (the runtime creates it where missing).
+std::wstring own_download_path() {
+  wchar_t module[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, module, MAX_PATH);
+  std::wstring path = module;
+  return path.substr(0, path.find_last_of(L'\\')) + L"\\downloads-" +
+         std::to_wstring(GetCurrentProcessId()) + L"\\rezepte.csv";
+}
+
+void report_download(ComPtr<ICoreWebView2DownloadOperation> operation) {
+  COREWEBVIEW2_DOWNLOAD_STATE state{};
+  COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason{};
+  operation->get_State(&state);
+  operation->get_InterruptReason(&reason);
+  LPWSTR path = nullptr;
+  operation->get_ResultFilePath(&path);
+  WIN32_FILE_ATTRIBUTE_DATA file{};
+  const bool exists = path && GetFileAttributesExW(path, GetFileExInfoStandard, &file);
+  CoTaskMemFree(path);
+  say("download_state " + std::to_string(static_cast<int>(state)) + " " +
+      std::to_string(static_cast<int>(reason)) + " " +
+      (exists ? "file " + std::to_string(file.nFileSizeLow) : std::string("no_file")));
+}
+
+void answer_download(ComPtr<ICoreWebView2DownloadStartingEventArgs> args) {
+  ComPtr<ICoreWebView2DownloadOperation> operation;
+  args->get_DownloadOperation(&operation);
+  EventRegistrationToken token{};
+  operation->add_StateChanged(
+      make_handler<ICoreWebView2StateChangedEventHandler>([](ICoreWebView2DownloadOperation* sender,
+                                                             IUnknown*) -> HRESULT {
+        report_download(sender);
+        finish();
+        return S_OK;
+      }).Get(),
+      &token);
+  LPWSTR path = nullptr;
+  args->get_ResultFilePath(&path);
+  say("default_path " + text_of(path));
+  if (the_case == "download-handled") {
+    said("put_ResultFilePath", args->put_ResultFilePath(own_download_path().c_str()));
+    said("put_Handled", args->put_Handled(TRUE));
+  } else if (the_case == "download-relative") {
+    said("put_ResultFilePath", args->put_ResultFilePath(L"rezepte.csv"));
+    said("put_Handled", args->put_Handled(TRUE));
+  } else if (the_case == "download-deferred-cancel") {
+    ComPtr<ICoreWebView2Deferral> deferral;
+    args->GetDeferral(&deferral);
+    later([args, deferral]() {
+      said("put_Cancel", args->put_Cancel(TRUE));
+      said("Complete", deferral->Complete());
+      finish();
+    });
+  } else if (the_case == "download-after-decided") {
+    later([args]() { said("put_Handled", args->put_Handled(TRUE)); });
+  }
+}
+
+// ---- zoom keys ---------------------------------------------------------------------------------
+
+int keys_seen = 0;
+constexpr int ZOOM_KEY_COUNT = 6;  // the stand-in's zoom-keys scenario presses six
+
+void answer_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+  UINT key = 0;
+  COREWEBVIEW2_KEY_EVENT_KIND kind{};
+  args->get_VirtualKey(&key);
+  args->get_KeyEventKind(&kind);
+  const bool control = GetKeyState(VK_CONTROL) < 0;
+  say("key " + std::to_string(key) + " kind " + std::to_string(static_cast<int>(kind)) +
+      (control ? " ctrl" : ""));
+  if (the_case == "zoom-handled" && control) args->put_Handled(TRUE);
+  if (++keys_seen == ZOOM_KEY_COUNT) finish();
+}
+
 // ---- the cases ---------------------------------------------------------------------------------
 
 void listen(View main) {
   EventRegistrationToken token{};
+  ComPtr<ICoreWebView2_4> web_view4;
+  main.web_view.As(&web_view4);
+  web_view4->add_DownloadStarting(
+      make_handler<ICoreWebView2DownloadStartingEventHandler>(
+          [](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) -> HRESULT {
+            answer_download(args);
+            return S_OK;
+          })
+          .Get(),
+      &token);
+  main.controller->add_AcceleratorKeyPressed(
+      make_handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+          [](ICoreWebView2Controller*,
+             ICoreWebView2AcceleratorKeyPressedEventArgs* args) -> HRESULT {
+            answer_key(args);
+            return S_OK;
+          })
+          .Get(),
+      &token);
+  main.controller->add_ZoomFactorChanged(
+      make_handler<ICoreWebView2ZoomFactorChangedEventHandler>(
+          [](ICoreWebView2Controller* controller, IUnknown*) -> HRESULT {
+            double factor = 0;
+            controller->get_ZoomFactor(&factor);
+            char text[48];
+            std::snprintf(text, sizeof text, "zoom_changed %.2f", factor);
+            say(text);
+            finish();
+            return S_OK;
+          })
+          .Get(),
+      &token);
+  if (the_case == "zoom-disabled") {
+    ComPtr<ICoreWebView2Settings> settings;
+    main.web_view->get_Settings(&settings);
+    settings->put_IsZoomControlEnabled(FALSE);
+  }
+  if (the_case == "zoom-set") {
+    said("put_ZoomFactor", main.controller->put_ZoomFactor(1.5));
+    double factor = 0;
+    main.controller->get_ZoomFactor(&factor);
+    char text[48];
+    std::snprintf(text, sizeof text, "zoom_factor %.2f", factor);
+    say(text);
+  }
   main.web_view->add_NewWindowRequested(
       make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
           [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {

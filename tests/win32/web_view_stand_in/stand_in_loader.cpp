@@ -9,8 +9,10 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <functional>
@@ -381,6 +383,7 @@ class Settings final : public Com<UnimplementedICoreWebView2Settings2, ICoreWebV
 
  public:
   bool built_in_error_page() const { return built_in_error_page_; }
+  bool zoom_control() const { return zoom_control_; }
 
  protected:
   bool answers(REFIID iid) const override {
@@ -393,6 +396,7 @@ class Settings final : public Com<UnimplementedICoreWebView2Settings2, ICoreWebV
     STAND_IN_CHECK_THREAD();
     if (std::string(name) == "AreDevToolsEnabled") dev_tools_ = value;
     if (std::string(name) == "IsBuiltInErrorPageEnabled") built_in_error_page_ = value;
+    if (std::string(name) == "IsZoomControlEnabled") zoom_control_ = value;
     record("setting", {{"view", std::to_string(view_)},
                        {"name", json_text(name)},
                        {"value", value ? "true" : "false"}});
@@ -401,6 +405,7 @@ class Settings final : public Com<UnimplementedICoreWebView2Settings2, ICoreWebV
   int view_;
   BOOL dev_tools_ = TRUE;
   BOOL built_in_error_page_ = TRUE;  // the runtime's default
+  BOOL zoom_control_ = TRUE;         // the runtime's default
 };
 
 // ICoreWebView2ProcessFailedEventArgs2 (the pinned runtime has it): the reason, the exit code
@@ -1003,6 +1008,7 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
   const Belonging& belonging() const { return belonging_; }
   bool navigated() const { return navigated_; }
   bool closed() const { return closed_; }
+  bool zoom_control() const { return settings_->zoom_control(); }
   bool every_script_registered() const {
     for (const Script& script : scripts_)
       if (!script.registered) return false;
@@ -1676,6 +1682,9 @@ constexpr DownloadScenario DOWNLOAD_SCENARIOS[] = {
 
 // Failures and requests a test asked for (scenarios.h), raised on the main web view after its
 // first navigation; the shell's handling of them is recorded, not judged here.
+void play_zoom_keys(int view);
+void play_zoom_by_the_user(int view);
+
 void raise_asked_failures(WebView& web_view, const std::wstring& first_address) {
   erp_origin = origin_of(first_address);
   ComPtr<WebView> view(&web_view);
@@ -1700,6 +1709,8 @@ void raise_asked_failures(WebView& web_view, const std::wstring& first_address) 
       view->raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
                                  COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE, 0);
     });
+  if (scenario_active("zoom-keys")) later(100, []() { play_zoom_keys(1); });
+  if (scenario_active("zoom-by-the-user")) later(100, []() { play_zoom_by_the_user(1); });
   for (const DownloadScenario& row : DOWNLOAD_SCENARIOS) {
     if (!scenario_active(row.scenario)) continue;
     DownloadRequest request{below_erp(row.uri), row.content_disposition, row.mime_type, row.fails};
@@ -1723,9 +1734,156 @@ void raise_asked_failures(WebView& web_view, const std::wstring& first_address) 
   }
 }
 
+// ICoreWebView2AcceleratorKeyPressedEventArgs(2) of one key event. "Handled: ... set to TRUE to
+// prevent the key from being passed to the browser or the page"; the modifier keys are not in
+// the arguments: the host reads them with GetKeyState, as the runtime's sample does.
+class AcceleratorKeyArgs final
+    : public Com<UnimplementedICoreWebView2AcceleratorKeyPressedEventArgs2,
+                 ICoreWebView2AcceleratorKeyPressedEventArgs2> {
+ public:
+  AcceleratorKeyArgs(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key) : kind_(kind), key_(key) {}
+  HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* kind) override {
+    STAND_IN_CHECK_THREAD();
+    *kind = kind_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* key) override {
+    STAND_IN_CHECK_THREAD();
+    *key = key_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lparam) override {
+    STAND_IN_CHECK_THREAD();
+    *lparam = 1;  // a repeat count of one, a first press
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* status) override {
+    STAND_IN_CHECK_THREAD();
+    *status = COREWEBVIEW2_PHYSICAL_KEY_STATUS{
+        1, MapVirtualKeyW(key_, MAPVK_VK_TO_VSC), FALSE, FALSE, FALSE, FALSE};
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override {
+    STAND_IN_CHECK_THREAD();
+    *handled = handled_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    STAND_IN_CHECK_THREAD();
+    handled_ = handled;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsBrowserAcceleratorKeyEnabled(BOOL* enabled) override {
+    STAND_IN_CHECK_THREAD();
+    *enabled = browser_keys_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_IsBrowserAcceleratorKeyEnabled(BOOL enabled) override {
+    STAND_IN_CHECK_THREAD();
+    browser_keys_ = enabled;
+    return S_OK;
+  }
+  bool handled() const { return handled_; }
+  bool browser_keys() const { return browser_keys_; }
+
+ protected:
+  bool answers(REFIID iid) const override {
+    return iid == __uuidof(IUnknown) ||
+           iid == __uuidof(ICoreWebView2AcceleratorKeyPressedEventArgs) ||
+           iid == __uuidof(ICoreWebView2AcceleratorKeyPressedEventArgs2);
+  }
+
+ private:
+  COREWEBVIEW2_KEY_EVENT_KIND kind_;
+  UINT key_;
+  BOOL handled_ = FALSE;
+  BOOL browser_keys_ = TRUE;
+};
+
+class Controller;
+std::vector<Controller*> controllers;  // in creation order, beside web_views
+
 class Controller final : public Com<UnimplementedICoreWebView2Controller, ICoreWebView2Controller> {
  public:
-  explicit Controller(ComPtr<WebView> web_view) : web_view_(std::move(web_view)) {}
+  explicit Controller(ComPtr<WebView> web_view) : web_view_(std::move(web_view)) {
+    controllers.push_back(this);
+  }
+  ~Controller() override { std::erase(controllers, this); }
+  int number() const { return web_view_->number(); }
+  // AcceleratorKeyPressed "runs when an accelerator key or key combo is pressed or released
+  // while the WebView is focused".
+  HRESULT STDMETHODCALLTYPE
+  add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                            EventRegistrationToken* token) override {
+    if (HRESULT refused = usable("add_AcceleratorKeyPressed"); FAILED(refused)) return refused;
+    return key_handlers_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override {
+    STAND_IN_CHECK_THREAD();
+    return key_handlers_.remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(
+      ICoreWebView2ZoomFactorChangedEventHandler* handler, EventRegistrationToken* token) override {
+    if (HRESULT refused = usable("add_ZoomFactorChanged"); FAILED(refused)) return refused;
+    return zoom_handlers_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventRegistrationToken token) override {
+    STAND_IN_CHECK_THREAD();
+    return zoom_handlers_.remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* factor) override {
+    if (HRESULT refused = usable("get_ZoomFactor"); FAILED(refused)) return refused;
+    *factor = zoom_;
+    return S_OK;
+  }
+  // "When [the zoom factor] is modified using the ZoomFactor property, the internal zoom factor
+  // is updated immediately and no ZoomFactorChanged event is triggered."
+  HRESULT STDMETHODCALLTYPE put_ZoomFactor(double factor) override {
+    if (HRESULT refused = usable("put_ZoomFactor"); FAILED(refused)) return refused;
+    if (!(factor > 0)) return E_INVALIDARG;
+    zoom_ = factor;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", factor);
+    record("zoom_factor", {{"view", std::to_string(number())}, {"value", text}});
+    return S_OK;
+  }
+
+  // A key pressed with Ctrl held, while the web view has the focus: the thread's keyboard state
+  // says Ctrl is down while the handlers run. Unless a handler took the key, it goes to the
+  // runtime, which zooms by itself while IsZoomControlEnabled is on ("the user is able to
+  // impact the zoom of the WebView"), or else to the page.
+  void press_with_control(UINT key) {
+    BYTE before[256] = {};
+    GetKeyboardState(before);
+    BYTE pressed[256];
+    std::memcpy(pressed, before, sizeof pressed);
+    pressed[VK_CONTROL] = pressed[VK_LCONTROL] = 0x80;
+    SetKeyboardState(pressed);
+    auto args = make<AcceleratorKeyArgs>(COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, key);
+    for (auto& handler : key_handlers_.current()) handler->Invoke(this, args.Get());
+    SetKeyboardState(before);
+    const char* goes_to = args->handled()             ? "shell"
+                          : !args->browser_keys()     ? "page"
+                          : web_view_->zoom_control() ? "runtime_zoom"
+                                                      : "page";
+    record("accelerator_key", {{"view", std::to_string(number())},
+                               {"key", std::to_string(key)},
+                               {"handled", args->handled() ? "true" : "false"},
+                               {"goes_to", json_text(goes_to)}});
+  }
+  // The person zooms with Ctrl and the mouse wheel: with IsZoomControlEnabled on, the runtime
+  // changes the zoom and raises ZoomFactorChanged ("due to the user manually modifying the
+  // zoom"); with it off, nothing changes.
+  void zoom_by_the_user(double factor) {
+    if (!web_view_->zoom_control()) {
+      record("user_zoom", {{"view", std::to_string(number())}, {"changed", "false"}});
+      return;
+    }
+    zoom_ = factor;
+    record("user_zoom", {{"view", std::to_string(number())}, {"changed", "true"}});
+    for (auto& handler : zoom_handlers_.current()) handler->Invoke(this, nullptr);
+  }
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** web_view) override {
     if (HRESULT refused = usable("get_CoreWebView2"); FAILED(refused)) return refused;
     *web_view = ComPtr<ICoreWebView2>(web_view_.Get()).Detach();
@@ -1758,6 +1916,8 @@ class Controller final : public Com<UnimplementedICoreWebView2Controller, ICoreW
     STAND_IN_CHECK_THREAD();
     if (closed_) return S_OK;
     closed_ = true;
+    key_handlers_.clear();
+    zoom_handlers_.clear();
     web_view_->close();
     record("controller_closed", {{"view", std::to_string(web_view_->number())}});
     return S_OK;
@@ -1776,7 +1936,32 @@ class Controller final : public Com<UnimplementedICoreWebView2Controller, ICoreW
   }
   ComPtr<WebView> web_view_;
   bool closed_ = false;
+  double zoom_ = 1.0;
+  Handlers<ICoreWebView2AcceleratorKeyPressedEventHandler> key_handlers_;
+  Handlers<ICoreWebView2ZoomFactorChangedEventHandler> zoom_handlers_;
 };
+
+// The zoom keys, each pressed with Ctrl, one after another from the message loop.
+constexpr UINT ZOOM_KEYS[] = {VK_OEM_PLUS, VK_ADD, VK_OEM_MINUS, VK_SUBTRACT, '0', VK_NUMPAD0};
+
+Controller* controller_numbered(int view) {
+  for (Controller* controller : controllers)
+    if (controller->number() == view) return controller;
+  return nullptr;
+}
+
+void play_zoom_keys(int view) {
+  for (std::size_t at = 0; at < std::size(ZOOM_KEYS); ++at)
+    later(static_cast<UINT>(20 * at), [view, at]() {
+      if (Controller* controller = controller_numbered(view))
+        controller->press_with_control(ZOOM_KEYS[at]);
+      if (at + 1 == std::size(ZOOM_KEYS)) record("zoom_keys_played", {});
+    });
+}
+
+void play_zoom_by_the_user(int view) {
+  if (Controller* controller = controller_numbered(view)) controller->zoom_by_the_user(1.25);
+}
 
 class ControllerOptions final
     : public Com<UnimplementedICoreWebView2ControllerOptions, ICoreWebView2ControllerOptions> {
