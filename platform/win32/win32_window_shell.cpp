@@ -191,8 +191,20 @@ Result<void> Win32WindowShell::create_window(const WindowDescription& descriptio
   if (app_menu_) {
     if (auto attached = attach_app_menu(created); !attached) return attached;
   }
-  created.show_and_focus();
+  if (holding_new_windows_)
+    held_windows_.push_back(description.label);
+  else
+    created.show_and_focus();
   return success();
+}
+
+void Win32WindowShell::hold_new_windows() { holding_new_windows_ = true; }
+
+void Win32WindowShell::present_held_windows() {
+  holding_new_windows_ = false;
+  for (const std::string& label : held_windows_)
+    if (ShellWindow* window = find(label)) window->show_and_focus();
+  held_windows_.clear();
 }
 
 void Win32WindowShell::window_destroyed(const std::string& label) {
