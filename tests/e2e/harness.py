@@ -55,6 +55,10 @@ def needs(condition, reason):
     return failing
 
 
+# The background of the shell's own pages, which their shared style sheet gives them (an
+# unstyled page's is transparent).
+SHELL_PAGE_BACKGROUND = "rgb(245, 244, 242)"
+
 USER_AGENT = ("Mozilla/5.0 (Tarmel Desktop) AppleWebKit/537.36 (KHTML, like Gecko) "
               "TarmelDesktop/1.0")
 APP_TITLE = "Tarmel ERP"
