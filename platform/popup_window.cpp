@@ -1,17 +1,16 @@
 #include "platform/popup_window.h"
 
-#include <algorithm>
+#include <optional>
+
+#include "platform/window_placement.h"
 
 namespace tarmel::platform {
 namespace {
 
 constexpr std::string_view POPUP_LABEL_PREFIX = "popup-";
-
-// `start` moved so that [start, start + length) lies inside [area_start, area_start + area_length);
-// `length` is not larger than `area_length`.
-int keep_inside(int start, int length, int area_start, int area_length) {
-  return std::clamp(start, area_start, area_start + area_length - length);
-}
+// The least a pop-up's inner area keeps on each axis when the work area has less room beside
+// the frame: a window has at least one pixel.
+constexpr int MIN_POPUP_LENGTH = 1;
 
 }  // namespace
 
@@ -24,19 +23,19 @@ std::string PopupLabels::next(const std::function<bool(std::string_view)>& in_us
 }
 
 ScreenRectangle place_popup(const ScreenRectangle& requested, LogicalSize fallback,
-                            const ScreenRectangle& work_area) {
-  ScreenRectangle placed;
-  placed.width = std::min(requested.width > 0 ? requested.width : fallback.width, work_area.width);
-  placed.height =
-      std::min(requested.height > 0 ? requested.height : fallback.height, work_area.height);
-  if (requested.x == 0 && requested.y == 0) {
-    placed.x = work_area.x + (work_area.width - placed.width) / 2;
-    placed.y = work_area.y + (work_area.height - placed.height) / 2;
-  } else {
-    placed.x = keep_inside(requested.x, placed.width, work_area.x, work_area.width);
-    placed.y = keep_inside(requested.y, placed.height, work_area.y, work_area.height);
-  }
-  return placed;
+                            LogicalSize frame, const ScreenRectangle& work_area) {
+  const bool position_asked = requested.x != 0 || requested.y != 0;
+  const auto axis = [&](int position, int length, int fallback_length, int frame_length,
+                        int area_start, int area_length) {
+    return fit_on_work_area(position_asked ? std::optional<int>(position) : std::nullopt,
+                            length > 0 ? length : fallback_length, MIN_POPUP_LENGTH, frame_length,
+                            area_start, area_length);
+  };
+  const WindowSpan x =
+      axis(requested.x, requested.width, fallback.width, frame.width, work_area.x, work_area.width);
+  const WindowSpan y = axis(requested.y, requested.height, fallback.height, frame.height,
+                            work_area.y, work_area.height);
+  return {x.start, y.start, x.inner, y.inner};
 }
 
 }  // namespace tarmel::platform

@@ -30,11 +30,14 @@ class PopupLabels {
   std::uint64_t last_ = 0;
 };
 
-// Where a pop-up goes. `requested` is what the page asked for; a width or height of 0 was not
-// asked for and takes `fallback`'s, and a position of (0, 0) was not asked for and centres the
-// pop-up. The result lies wholly inside `work_area` (the monitor's area less panels): too large a
-// size shrinks to it, and a position that would leave it is moved back in.
+// Where a pop-up goes, in logical pixels: the position of its frame's top-left corner and the
+// size of the area inside the frame. `requested` is what the page asked for; a width or height
+// of 0 was not asked for and takes `fallback`'s, and a position of (0, 0) was not asked for and
+// centres the pop-up. `frame` is what the window manager's frame (borders, title bar) adds. The
+// whole window, frame included, lies inside `work_area` (the monitor's area less panels): too
+// large a size shrinks to it, and a position that would leave it is moved back in
+// (window_placement.h).
 ScreenRectangle place_popup(const ScreenRectangle& requested, LogicalSize fallback,
-                            const ScreenRectangle& work_area);
+                            LogicalSize frame, const ScreenRectangle& work_area);
 
 }  // namespace tarmel::platform

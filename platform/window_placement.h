@@ -1,7 +1,10 @@
 // Where a new window goes on its monitor: centred on the monitor's work area (the screen less
-// panels and task bars) and kept on it. Every back end places its windows with this, in the
-// physical pixels of the monitor the window opens on.
+// panels and task bars) and kept on it, frame and title bar included. Every back end places its
+// windows with this, in the physical pixels of the monitor the window opens on; pop-ups
+// (popup_window.h) keep to the same rule in logical pixels.
 #pragma once
+
+#include <optional>
 
 #include "platform/window_shell.h"
 
@@ -17,6 +20,21 @@ struct WindowPlacement {
   PhysicalPosition outer_position;  // the top-left corner of the frame (title bar included)
   PhysicalSize inner_size;          // the area inside the frame
 };
+
+// One axis of a window: where its frame starts and how long the area inside the frame is, in
+// the caller's pixels.
+struct WindowSpan {
+  int start = 0;
+  int inner = 0;
+};
+
+// One axis of a window on the work area [area_start, area_start + area_length), all in the same
+// pixels. The inner length is `inner`, shrunk to what the work area holds beside the `frame`
+// (borders, title bar) but never below `min_inner`. The frame starts at `start`, or centred on the
+// work area when there is none, and moves back so that the whole window lies on the work area; a
+// window that is larger even so starts at the work area's start, so its title bar stays on it.
+WindowSpan fit_on_work_area(std::optional<int> start, int inner, int min_inner, int frame,
+                            int area_start, int area_length);
 
 // A logical size in physical pixels at `scale`, rounded to the nearest pixel.
 PhysicalSize to_physical(LogicalSize size, double scale);

@@ -29,6 +29,9 @@ struct GtkWindowShell::PopupOpening {
   GtkWindowShell* shell;
   std::string label;
   LogicalSize fallback;  // the opener's size
+  // The opener's frame: the pop-up has none before it is shown, and the same window manager
+  // gives it the same one.
+  LogicalSize frame;
   ScreenRectangle work_area;
 };
 
@@ -146,7 +149,8 @@ WebKitWebView* GtkWindowShell::open_popup(WebKitWebView* opener, WebKitNavigatio
                                                 [this, label] { window_destroyed(label); }));
   popup.follow_document_title();
   allow_popups(web_view);
-  auto* opening = new PopupOpening{this, label, description.inner_size, opener_window->work_area()};
+  auto* opening = new PopupOpening{this, label, description.inner_size, opener_window->frame_size(),
+                                   opener_window->work_area()};
   g_signal_connect_data(
       web_view, "ready-to-show", G_CALLBACK(on_popup_ready), opening,
       [](gpointer data, GClosure*) { delete static_cast<PopupOpening*>(data); },
@@ -162,7 +166,7 @@ void GtkWindowShell::on_popup_ready(WebKitWebView* web_view, gpointer data) {
   GdkRectangle geometry{};
   webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(web_view), &geometry);
   window->place(place_popup({geometry.x, geometry.y, geometry.width, geometry.height},
-                            opening->fallback, opening->work_area));
+                            opening->fallback, opening->frame, opening->work_area));
   window->present();
 }
 

@@ -182,9 +182,7 @@ GdkMonitor* ShellWindow::monitor() const {
   return gdk_display_get_n_monitors(display) > 0 ? gdk_display_get_monitor(display, 0) : nullptr;
 }
 
-// What the window manager's frame adds to the window, in application pixels; nothing until
-// the window is framed.
-PhysicalSize ShellWindow::frame_size() const {
+LogicalSize ShellWindow::frame_size() const {
   GdkWindow* gdk = gdk_window();
   if (!gdk || !gdk_window_is_visible(gdk)) return {};
   GdkRectangle frame;
@@ -201,7 +199,7 @@ void ShellWindow::place_on_work_area() {
   GdkRectangle area;
   gdk_monitor_get_workarea(on, &area);
   const int scale = gdk_monitor_get_scale_factor(on);
-  const PhysicalSize frame = frame_size();
+  const LogicalSize frame = frame_size();
   const WindowPlacement placed = centred_on_work_area(
       {inner_size_.width, inner_size_.height + menu_bar_height_},
       {min_inner_size_.width, min_inner_size_.height + menu_bar_height_}, scale,

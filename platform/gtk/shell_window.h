@@ -67,6 +67,9 @@ class ShellWindow {
   // monitor's before it is shown).
   LogicalSize logical_size() const;
   ScreenRectangle work_area() const;
+  // What the window manager's frame (borders, title bar) adds to the window, in logical
+  // pixels; nothing until the window is framed.
+  LogicalSize frame_size() const;
   WebViewState web_view_state() const;
   GdkWindow* gdk_window() const;
 
@@ -79,7 +82,6 @@ class ShellWindow {
   static gboolean on_first_map(GtkWidget* widget, GdkEvent*, gpointer self);
   static gboolean send_delete_event(gpointer widget);
   GdkMonitor* monitor() const;
-  PhysicalSize frame_size() const;
   void place_on_work_area();
   static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);

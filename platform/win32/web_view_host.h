@@ -56,7 +56,8 @@ struct WebViewSetup {
 };
 
 // Exactly one implementation of the two functions below is linked into a build: the system's
-// web view (engine_web_view.cpp) or the tests' stand-in child window (stand_in_web_view.cpp).
+// web view (engine_web_view.cpp) or the window-shell tests' child window
+// (tests/win32/child_window_web_view/).
 
 // Makes the web view's engine ready for the process; called once when the application object
 // is built, before any window exists. Its error ends the start-up.

@@ -10,10 +10,13 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 import urllib.parse
+
+# The X desktop that these tests share with the Wine tests, from its folder beside this one.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "desktop"))
+from x_desktop import XDesktop, stop_process, wait_until  # noqa: E402
 
 SHELL = os.environ["TARMEL_SHELL"]
 REFUSING_SHELL = os.environ["TARMEL_REFUSING_SHELL"]
@@ -55,6 +58,10 @@ def needs(condition, reason):
     return failing
 
 
+# The background of the shell's own pages, which their shared style sheet gives them (an
+# unstyled page's is transparent).
+SHELL_PAGE_BACKGROUND = "rgb(245, 244, 242)"
+
 USER_AGENT = ("Mozilla/5.0 (Tarmel Desktop) AppleWebKit/537.36 (KHTML, like Gecko) "
               "TarmelDesktop/1.0")
 APP_TITLE = "Tarmel ERP"
@@ -92,17 +99,6 @@ QUIET_PERIOD = 1.5
 START_TIMEOUT = 90
 
 
-def stop_process(process):
-    """Ends a child process: politely first, then for good after five seconds."""
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(5)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-
-
 def process_tree(pid):
     """The pid and the pids of all its descendants (the engine's web and network processes)."""
     tree, queue = [], [pid]
@@ -131,35 +127,19 @@ def web_processes(pid):
     return found
 
 
-def wait_until(condition, timeout, what):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError("timed out waiting for " + what)
-
-
-class Desktop:
+class Desktop(XDesktop):
     """Xvfb, openbox, a private session bus and the development ERP server. `screen` is the
     X screen's size, "<width>x<height>"."""
 
     def __init__(self, screen="1920x1200"):
-        self.screen = screen
-        self.dir = tempfile.mkdtemp(prefix="tarmel-e2e-")
-        self.processes = []
-        self.outputs = []
+        super().__init__(screen, prefix="tarmel-e2e-")
+
+    def _prepare_folder(self):
         self.request_log = os.path.join(self.dir, "requests.jsonl")
         self.data_home = os.path.join(self.dir, "data")
         # Script text that every served page carries; see set_page_script().
         self.page_script = os.path.join(self.dir, "page-script.js")
         self._install_opener_stand_in()
-        try:
-            self._start()
-        except BaseException:
-            self.close()
-            raise
 
     def _install_opener_stand_in(self):
         """Puts a recording stand-in for the desktop's opener (xdg-open) first on the PATH that
@@ -182,18 +162,11 @@ class Desktop:
             return record.read().splitlines()
 
     def _start(self):
-        read_end, write_end = os.pipe()
-        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen + "x24",
-                     "-nolisten", "tcp"], pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            self.display = ":" + pipe.readline().strip()
+        self.start_x_server()
         # The services that the session bus starts on demand (the accessibility bus, say) get
         # this desktop's home: their files stay in its folder, and close() finds them.
-        bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                          stdout=subprocess.PIPE, text=True, env=self.env())
-        self.bus_address = bus.stdout.readline().strip()
-        self._start_window_manager()
+        self.start_session_bus()
+        self.start_window_manager()
         self.start_server()
 
     def start_server(self):
@@ -227,26 +200,6 @@ class Desktop:
         """Stops the development ERP server: its port answers no more."""
         stop_process(self.server)
 
-    def _start_window_manager(self):
-        """Starts openbox and waits until it manages the screen. One that ends, or does not
-        manage the screen in its time, is started again, twice at most; a failure shows what
-        the attempts wrote."""
-        def managing():
-            if window_manager.poll() is not None:
-                return "ended"
-            return subprocess.run(["wmctrl", "-m"], env=self.env(),
-                                  capture_output=True).returncode == 0
-        for _ in range(3):
-            window_manager = self._spawn(["openbox", "--sm-disable"], env=self.env())
-            try:
-                if wait_until(managing, START_TIMEOUT / 3, "the window manager") is True:
-                    return
-            except AssertionError:
-                pass
-            stop_process(window_manager)
-        with open(os.path.join(self.dir, "openbox.out"), errors="replace") as output:
-            raise AssertionError("the window manager did not start; it wrote:\n" + output.read())
-
     def _stop_leftovers(self):
         """Ends what this desktop's programs left running on their own (a service that the
         session bus started, say): every process whose environment names this desktop's
@@ -262,26 +215,14 @@ class Desktop:
             except OSError:
                 pass
 
-    def _spawn(self, argv, **kwargs):
-        if "stdout" not in kwargs:
-            output = open(os.path.join(self.dir, os.path.basename(argv[0]) + ".out"), "a")
-            self.outputs.append(output)
-            kwargs["stdout"] = output
-        kwargs.setdefault("stderr", subprocess.STDOUT)
-        process = subprocess.Popen(argv, **kwargs)
-        self.processes.append(process)
-        return process
-
     def env(self, **extra):
-        env = {
+        return super().env(**{
             "PATH": self.bin_dir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
-            "DISPLAY": getattr(self, "display", ""),
             "DBUS_SESSION_BUS_ADDRESS": getattr(self, "bus_address", ""),
             "HOME": os.path.join(self.dir, "home"),
             "XDG_DATA_HOME": self.data_home,
             "XDG_CACHE_HOME": os.path.join(self.dir, "cache"),
             "XDG_CONFIG_HOME": os.path.join(self.dir, "config"),
-            "LANG": "C.UTF-8",
             "GDK_BACKEND": "x11",
             "NO_AT_BRIDGE": "1",
             # The test desktop has no accessibility service. Left alone, WebKit's web processes
@@ -291,18 +232,7 @@ class Desktop:
             "WEBKIT_A11Y_BUS_ADDRESS": "",
             # WebKit's sandbox cannot start inside the test container.
             "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1",
-        }
-        env.update(extra)
-        # A name given None is left out, as if the desktop had never set it.
-        return {name: value for name, value in env.items() if value is not None}
-
-    def x(self, *argv, check=True):
-        """Runs an X client (xdotool, wmctrl, ...) on this desktop; returns its output."""
-        result = subprocess.run(list(argv), env=self.env(), capture_output=True, text=True,
-                                timeout=20)
-        if check and result.returncode != 0:
-            raise AssertionError(f"{argv} failed: {result.stderr}")
-        return result.stdout.strip()
+            **extra})
 
     def window_geometry(self, window):
         """(x, y, width, height) of X window `window` on the screen: its client area, and
@@ -403,12 +333,7 @@ class Desktop:
             script.write(PAGE_SCRIPT_PRELUDE + text)
 
     def close(self):
-        for process in reversed(self.processes):
-            stop_process(process)
-            if process.stdout:
-                process.stdout.close()
-        for output in self.outputs:
-            output.close()
+        super().close()
         self._stop_leftovers()
         shutil.rmtree(self.dir, ignore_errors=True)
 

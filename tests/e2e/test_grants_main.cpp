@@ -57,7 +57,8 @@ std::string asset_page_probe() {
     const facts = {event: 'asset-page', path: location.pathname, href: location.href,
                    label: bridge.metadata.currentWindow.label, contentType: document.contentType,
                    title: document.title, text: document.body.innerText,
-                   html: document.body.innerHTML};
+                   html: document.body.innerHTML,
+                   bodyBackground: getComputedStyle(document.body).backgroundColor};
     const again = await fetch(location.href);
     facts.status = again.status;
     facts.servedType = again.headers.get('Content-Type');

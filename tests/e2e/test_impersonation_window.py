@@ -272,7 +272,7 @@ class ImpersonationWindowTest(ShellTestCase):
         self.desktop.x("xdotool", "windowmove", private, "860", "260")
         self.desktop.x("xdotool", "windowactivate", "--sync", private)
         time.sleep(1.5)
-        self.desktop.x("import", "-window", "root", path)
+        self.desktop.screenshot(path)
 
 
 if __name__ == "__main__":

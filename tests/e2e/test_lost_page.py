@@ -9,8 +9,8 @@ import signal
 import time
 import unittest
 
-from harness import (ERP_ORIGIN, START_TIMEOUT, TEST_GRANTS_SHELL, ShellTestCase, needs,
-                     wait_until, web_processes)
+from harness import (ERP_ORIGIN, SHELL_PAGE_BACKGROUND, START_TIMEOUT, TEST_GRANTS_SHELL,
+                     ShellTestCase, needs, wait_until, web_processes)
 from test_app_menu import menu_keys
 from test_main_window import SESSION
 
@@ -68,6 +68,7 @@ class CrashedPageTest(LostPageTestCase):
         self.assertIn(ERP_ORIGIN + "/erp", page["text"])
         self.assertIn("Erneut versuchen", page["text"])
         self.assertEqual(page["label"], "main")
+        self.assertEqual(page["bodyBackground"], SHELL_PAGE_BACKGROUND)
         self.desktop.wait_for_exactly("load", 3, path="/erp")
 
         # Its button (it has the focus) loads the page again, still logged in.
@@ -122,6 +123,7 @@ class UnreachablePageTest(LostPageTestCase):
                      "Der Server nimmt im Moment keine Verbindungen an.",
                      ERP_ORIGIN + "/erp", "Erneut versuchen"):
             self.assertIn(text, page["text"])
+        self.assertEqual(page["bodyBackground"], SHELL_PAGE_BACKGROUND)
         self.assertEqual(self.desktop.probes("load")[-1]["path"], "/erp/login")
 
         shell.keys("Return")  # the page's button has the focus

@@ -7,8 +7,8 @@ shell's own asset protocol."""
 import json
 import unittest
 
-from harness import (ERP_ORIGIN, START_TIMEOUT, TEST_GRANTS_SHELL, TLS_ORIGIN, ShellTestCase,
-                     needs)
+from harness import (ERP_ORIGIN, SHELL_PAGE_BACKGROUND, START_TIMEOUT, TEST_GRANTS_SHELL,
+                     TLS_ORIGIN, ShellTestCase, needs)
 from test_page_bridge import FALLBACK_WARNING, NOT_ALLOWED, WATCH_TRANSPORT
 
 ORIGINS = f"""
@@ -291,6 +291,8 @@ class PageBridgeTransportsTest(ShellTestCase):
                 self.assertIsNone(page["policy"])
                 self.assertEqual(page["title"], "Tarmel ERP")
                 self.assertIn("Verbinde mit Tarmel ERP…", page["text"])
+                # Its style sheet reached it, under either path.
+                self.assertEqual(page["bodyBackground"], SHELL_PAGE_BACKGROUND)
                 self.assertEqual(page["warnings"], [])
         # Local content: admitted in the main window, where the local grants apply, and
         # refused in any other window.

@@ -1,7 +1,8 @@
-"""The Win32 window shell under Wine with the stand-in web view, which writes each request it
-gets to standard error ("web view <label>: navigate <url>" / "evaluate <script>"): the main
-window's sizes, the menu bar, every menu item's way to the menu handler, Ctrl+P, the two ways
-to end, the tray entry, and a later start that hands over to the running shell.
+"""The Win32 window shell under Wine with a child window in place of the web view, which
+writes each request it gets to standard error ("web view <label>: navigate <url>" / "evaluate
+<script>"): the main window's sizes, the menu bar, every menu item's way to the menu handler,
+Ctrl+P, the two ways to end, the tray entry, and a later start that hands over to the running
+shell.
 
 Known Wine 8 differences, named where they matter:
 - Wine's notification area has no taskbar under a plain X window manager: its tray is its own
@@ -170,8 +171,8 @@ class Win32ShellTest(unittest.TestCase):
         self.assertIsNone(self.shell.poll(), "the first shell still runs")
         self.assertEqual(len(self.desktop.x("xdotool", "search", "--name", f"^{APP_TITLE}$",
                                             check=False).split()), 1, "one main window")
-        # The later start created no web view (the stand-in reports each one it is asked for)
-        # and wrote nothing; the running one loaded nothing again.
+        # The later start created no web view (the child window reports each one it is asked
+        # for) and wrote nothing; the running one loaded nothing again.
         with open(later_stderr, encoding="utf-8", errors="replace") as f:
             self.assertEqual(f.read(), "")
         self.assertEqual(self.lines()[before:], [])

@@ -17,19 +17,21 @@ using testing::FixtureAssets;
 
 // The splash page and the shell's own pages about a lost page (an unreachable ERP, a crash
 // loop), each an HTML page stored compressed.
-TEST(BuiltInAssetStore, HoldsTheSplashPageAndThePagesAboutALostPageCompressed) {
+TEST(BuiltInAssetStore, HoldsTheSplashPageThePagesAboutALostPageAndTheirStyleSheetCompressed) {
   const AssetStore store = built_in_asset_store();
   std::vector<std::string> keys;
-  for (const Asset& page : store.iterate()) {
-    keys.emplace_back(page.key);
-    auto bytes = store.get(page.key);
-    ASSERT_TRUE(bytes.has_value()) << page.key;
-    EXPECT_EQ(as_text(*bytes).rfind("<!DOCTYPE html>", 0), 0u) << page.key;
-    EXPECT_LT(page.compressed.size(), bytes->size()) << page.key;
+  for (const Asset& asset : store.iterate()) {
+    keys.emplace_back(asset.key);
+    auto bytes = store.get(asset.key);
+    ASSERT_TRUE(bytes.has_value()) << asset.key;
+    if (asset.key.ends_with(".html")) {
+      EXPECT_EQ(as_text(*bytes).rfind("<!DOCTYPE html>", 0), 0u) << asset.key;
+    }
+    EXPECT_LT(asset.compressed.size(), bytes->size()) << asset.key;
   }
   std::sort(keys.begin(), keys.end());
   EXPECT_EQ(keys, (std::vector<std::string>{"/abgestuerzt.html", "/index.html",
-                                            "/nicht-erreichbar.html"}));
+                                            "/nicht-erreichbar.html", "/shell.css"}));
 }
 
 TEST(BuiltInAssetStore, HasNoPolicyHashes) {

@@ -1,4 +1,5 @@
-// The splash page as the asset store serves it: its document structure, texts and style sheet.
+// The splash page as the asset store serves it: its document structure, texts and the style
+// sheet that the shell's pages share.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -12,6 +13,16 @@ namespace tarmel {
 namespace {
 
 std::string splash_page() { return testing::as_text(*built_in_asset_store().get("/index.html")); }
+
+constexpr char STYLE_SHEET_LINK[] = "<link rel=\"stylesheet\" href=\"/shell.css\">";
+
+// The shared style sheet without its comments.
+std::string style_sheet() {
+  std::string sheet = testing::as_text(*built_in_asset_store().get("/shell.css"));
+  for (std::size_t open = sheet.find("/*"); open != std::string::npos; open = sheet.find("/*"))
+    sheet.erase(open, sheet.find("*/", open) + 2 - open);
+  return sheet;
+}
 
 std::string between(const std::string& text, const std::string& open, const std::string& close) {
   const std::size_t start = text.find(open);
@@ -82,7 +93,7 @@ std::map<std::string, std::set<std::string>> style_rules(const std::string& shee
   return rules;
 }
 
-TEST(SplashPage, IsAGermanHtml5DocumentWithoutScriptOrExternalResources) {
+TEST(SplashPage, IsAGermanHtml5DocumentWithoutScriptAndWithTheSharedStyleSheetOnly) {
   const std::string page = splash_page();
   EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"de\">", 0), 0u);
   const std::string head = between(page, "<head>", "</head>");
@@ -90,9 +101,17 @@ TEST(SplashPage, IsAGermanHtml5DocumentWithoutScriptOrExternalResources) {
   EXPECT_NE(head.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">"),
             std::string::npos);
   EXPECT_EQ(between(head, "<title>", "</title>"), "Tarmel ERP");
-  for (const char* forbidden :
-       {"<script", "<link", "<img", "src=", "url(", "@import", "@font-face"}) {
+  // One link, to the shell's style sheet by its absolute path: the page is also served under
+  // other paths ("/erp/login"), where a relative one would not reach it.
+  const std::size_t link = head.find(STYLE_SHEET_LINK);
+  EXPECT_NE(link, std::string::npos);
+  EXPECT_EQ(page.find("<link", page.find("<link") + 1), std::string::npos) << "one link";
+  for (const char* forbidden : {"<script", "<style", "<img", "src=", "url(", "@import"}) {
     EXPECT_EQ(page.find(forbidden), std::string::npos) << forbidden;
+  }
+  const std::string sheet = style_sheet();
+  for (const char* forbidden : {"url(", "@import", "@font-face"}) {
+    EXPECT_EQ(sheet.find(forbidden), std::string::npos) << forbidden;
   }
   EXPECT_NE(page.find("</html>"), std::string::npos);
 }
@@ -104,10 +123,12 @@ TEST(SplashPage, BodyHoldsLogoSpinnerAndTextInThisOrder) {
             "<div class=\"wordmark\">Tarm<span>el</span></div>"
             "</div>"
             "<div class=\"spinner\"></div>"
-            "<p>Verbinde mit Tarmel ERP\xe2\x80\xa6</p>");
+            "<p class=\"status\">Verbinde mit Tarmel ERP\xe2\x80\xa6</p>");
 }
 
-TEST(SplashPage, StyleSheetHasExactlyTheseRules) {
+// The splash page's rules and those of the notices about a lost page (body class "notice"),
+// scoped so that neither page takes the other's.
+TEST(SplashPage, SharedStyleSheetHasExactlyTheseRules) {
   const std::map<std::string, std::set<std::string>> expected = {
       {"*", {"margin: 0", "padding: 0", "box-sizing: border-box"}},
       {"body",
@@ -123,11 +144,27 @@ TEST(SplashPage, StyleSheetHasExactlyTheseRules) {
        {"width: 24px", "height: 24px", "border: 2px solid #e5e5e5", "border-top-color: #db3000",
         "border-radius: 50%", "animation: spin 0.8s linear infinite"}},
       {"@keyframes spin to", {"transform: rotate(360deg)"}},
-      {"p", {"font-size: 13px", "color: #aaa", "margin-top: 12px"}},
+      {".status", {"font-size: 13px", "color: #aaa", "margin-top: 12px"}},
+      {".notice", {"gap: 12px", "padding: 24px", "text-align: center"}},
+      {".notice h1", {"font-size: 22px", "font-weight: 700"}},
+      {".notice p", {"font-size: 14px", "max-width: 560px", "overflow-wrap: anywhere"}},
+      {".notice #adresse, .notice .hinweis", {"font-size: 12px", "color: #777"}},
+      {".notice button",
+       {"margin-top: 12px", "padding: 8px 20px", "font: inherit", "color: #fff",
+        "background: #db3000", "border: 0", "border-radius: 4px", "cursor: pointer"}},
   };
-  const std::string page = splash_page();
-  EXPECT_EQ(style_rules(between(page, "<style>", "</style>")), expected);
-  EXPECT_EQ(page.find("<style", page.find("</style>")), std::string::npos) << "one style sheet";
+  EXPECT_EQ(style_rules(style_sheet()), expected);
+}
+
+// Every page of the shell links the shared sheet and carries no style of its own.
+TEST(SplashPage, EveryPageOfTheShellLinksTheSharedStyleSheet) {
+  const AssetStore store = built_in_asset_store();
+  for (const char* key : {"/index.html", "/nicht-erreichbar.html", "/abgestuerzt.html"}) {
+    const std::string page = testing::as_text(*store.get(key));
+    EXPECT_NE(between(page, "<head>", "</head>").find(STYLE_SHEET_LINK), std::string::npos) << key;
+    EXPECT_EQ(page.find("<style"), std::string::npos) << key;
+    EXPECT_EQ(page.find(" style="), std::string::npos) << key;
+  }
 }
 
 }  // namespace

@@ -18,25 +18,43 @@ TEST(PopupLabels, NeverHandsOutALabelInUseNorOneTwice) {
   EXPECT_EQ(labels.next(taken), "popup-5");  // a closed pop-up's label is not given again
 }
 
-TEST(PlacePopup, KeepsThePageRequestWithinTheWorkArea) {
+// The position is the frame's top-left corner, the size the area inside the frame.
+TEST(PlacePopup, KeepsThePageRequestAndTheFrameWithinTheWorkArea) {
   const ScreenRectangle work_area{0, 30, 1920, 1170};  // a panel at the top
   const LogicalSize fallback{1440, 900};
+  const LogicalSize no_frame{0, 0};
+  const LogicalSize frame{2, 22};  // borders and a title bar
   struct Case {
     const char* what;
     ScreenRectangle requested;
+    LogicalSize frame;
     ScreenRectangle placed;
   };
   const Case cases[] = {
-      {"nothing asked: fallback size, centred", {0, 0, 0, 0}, {240, 165, 1440, 900}},
-      {"size only: centred", {0, 0, 400, 600}, {760, 315, 400, 600}},
-      {"size and position inside", {100, 200, 400, 600}, {100, 200, 400, 600}},
-      {"width only", {0, 0, 500, 0}, {710, 165, 500, 900}},
-      {"larger than the screen", {0, 0, 5000, 4000}, {0, 30, 1920, 1170}},
-      {"past the right and bottom edges", {1800, 1100, 400, 300}, {1520, 900, 400, 300}},
-      {"above the panel, left of the screen", {-50, 5, 400, 300}, {0, 30, 400, 300}},
+      {"nothing asked: fallback size, centred", {0, 0, 0, 0}, no_frame, {240, 165, 1440, 900}},
+      {"size only: centred", {0, 0, 400, 600}, no_frame, {760, 315, 400, 600}},
+      {"size and position inside", {100, 200, 400, 600}, no_frame, {100, 200, 400, 600}},
+      {"width only", {0, 0, 500, 0}, no_frame, {710, 165, 500, 900}},
+      {"larger than the screen", {0, 0, 5000, 4000}, no_frame, {0, 30, 1920, 1170}},
+      {"past the right and bottom edges", {1800, 1100, 400, 300}, no_frame, {1520, 900, 400, 300}},
+      {"above the panel, left of the screen", {-50, 5, 400, 300}, no_frame, {0, 30, 400, 300}},
+      {"framed, nothing asked: centred with the frame", {0, 0, 0, 0}, frame, {239, 154, 1440, 900}},
+      {"framed, inside", {100, 200, 400, 600}, frame, {100, 200, 400, 600}},
+      {"framed, at the bottom-right edge: the frame stays on the work area",
+       {1520, 900, 400, 300},
+       frame,
+       {1518, 878, 400, 300}},
+      {"framed, larger than the screen: shrunk by the frame, title bar on the work area",
+       {0, 0, 5000, 4000},
+       frame,
+       {0, 30, 1918, 1148}},
+      {"framed, asked the whole work area from its corner",
+       {0, 30, 1920, 1170},
+       frame,
+       {0, 30, 1918, 1148}},
   };
   for (const auto& c : cases) {
-    const ScreenRectangle placed = place_popup(c.requested, fallback, work_area);
+    const ScreenRectangle placed = place_popup(c.requested, fallback, c.frame, work_area);
     EXPECT_EQ(placed.x, c.placed.x) << c.what;
     EXPECT_EQ(placed.y, c.placed.y) << c.what;
     EXPECT_EQ(placed.width, c.placed.width) << c.what;
@@ -46,10 +64,10 @@ TEST(PlacePopup, KeepsThePageRequestWithinTheWorkArea) {
 
 TEST(PlacePopup, WorkAreaOfASecondMonitorIsHonoured) {
   const ScreenRectangle work_area{1920, 0, 1280, 1024};
-  const ScreenRectangle placed = place_popup({10, 10, 600, 400}, {1440, 900}, work_area);
+  const ScreenRectangle placed = place_popup({10, 10, 600, 400}, {1440, 900}, {}, work_area);
   EXPECT_EQ(placed.x, 1920);
   EXPECT_EQ(placed.y, 10);
-  const ScreenRectangle centred = place_popup({0, 0, 0, 0}, {1440, 900}, work_area);
+  const ScreenRectangle centred = place_popup({0, 0, 0, 0}, {1440, 900}, {}, work_area);
   EXPECT_EQ(centred.x, 1920);
   EXPECT_EQ(centred.width, 1280);
   EXPECT_EQ(centred.y, 62);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace tarmel::platform {
 namespace {
 
@@ -83,6 +85,47 @@ TEST(WindowPlacement, CentredOnTheWorkAreaShrunkToFitAndNeverOffItsTopLeft) {
     EXPECT_EQ(placed.outer_position.y, c.outer_position.y) << c.name;
     EXPECT_EQ(placed.inner_size.width, c.inner_size.width) << c.name;
     EXPECT_EQ(placed.inner_size.height, c.inner_size.height) << c.name;
+  }
+}
+
+// One axis, as pop-ups and windows share it: the whole window, frame included, on the work area.
+TEST(WindowPlacement, OneAxisKeepsTheWholeFramedWindowOnTheWorkArea) {
+  constexpr int FRAME = 22;
+  struct Case {
+    const char* name;
+    std::optional<int> start;
+    int inner;
+    int min_inner;
+    int area_start;
+    int area_length;
+    WindowSpan placed;
+  };
+  const Case cases[] = {
+      {"centred with room to spare", std::nullopt, 900, 1, 0, 1080, {79, 900}},
+      {"centred on an odd remainder", std::nullopt, 900, 1, 0, 1081, {79, 900}},
+      {"centred on a work area below a panel", std::nullopt, 900, 1, 40, 1040, {99, 900}},
+      {"centred on a monitor left of the first", std::nullopt, 900, 1, -1920, 1920, {-1421, 900}},
+      {"asked inside", 100, 300, 1, 0, 1080, {100, 300}},
+      {"asked at the far edge: moved back by the frame", 780, 300, 1, 0, 1080, {758, 300}},
+      {"asked past the far edge", 5000, 300, 1, 0, 1080, {758, 300}},
+      {"asked before the start", -50, 300, 1, 30, 1050, {30, 300}},
+      {"asked the whole area: shrunk by the frame", 0, 1080, 1, 0, 1080, {0, 1058}},
+      {"too large: shrunk by the frame", std::nullopt, 5000, 1, 30, 1050, {30, 1028}},
+      {"too large even at its minimum: starts at the start",
+       std::nullopt,
+       900,
+       700,
+       0,
+       600,
+       {0, 700}},
+      {"asked past the edge, too large at its minimum", 300, 900, 700, 0, 600, {0, 700}},
+      {"a frame wider than the area keeps the minimum", std::nullopt, 300, 1, 0, 10, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    const WindowSpan placed =
+        fit_on_work_area(c.start, c.inner, c.min_inner, FRAME, c.area_start, c.area_length);
+    EXPECT_EQ(placed.start, c.placed.start) << c.name;
+    EXPECT_EQ(placed.inner, c.placed.inner) << c.name;
   }
 }
 

@@ -1,4 +1,4 @@
-// A stand-in for the web view: a plain child window that fills the client area and writes
+// The window-shell tests' web view: a plain child window that fills the client area and writes
 // every request it gets to standard error, one line each ("web view <label>: navigate <url>",
 // "web view <label>: evaluate <script>"), so that the window shell can be driven and watched
 // without a web engine. It loads nothing and runs no script.
@@ -10,10 +10,10 @@
 namespace tarmel::platform::win32 {
 namespace {
 
-class StandInWebView : public WebViewHost {
+class ChildWindowWebView : public WebViewHost {
  public:
-  StandInWebView(HWND child, std::string label) : child_(child), label_(std::move(label)) {}
-  ~StandInWebView() override {
+  ChildWindowWebView(HWND child, std::string label) : child_(child), label_(std::move(label)) {}
+  ~ChildWindowWebView() override {
     if (IsWindow(child_)) DestroyWindow(child_);
   }
 
@@ -59,7 +59,7 @@ Result<std::unique_ptr<WebViewHost>> create_web_view_host(const WebViewSetup& se
   HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, setup.parent,
                                nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!child) return Error{"cannot create the web view's window"};
-  auto host = std::make_unique<StandInWebView>(child, setup.context.web_view_label);
+  auto host = std::make_unique<ChildWindowWebView>(child, setup.context.web_view_label);
   if (auto started = host->navigate(setup.description->url); !started) return started.error();
   return std::unique_ptr<WebViewHost>(std::move(host));
 }
