@@ -6,6 +6,7 @@
 
 #include "platform/gtk/display_queries.h"
 #include "platform/gtk/page_bridge_plumbing.h"
+#include "platform/popup_admission.h"
 #include "platform/window_creation_check.h"
 
 namespace tarmel::platform::gtk {
@@ -21,15 +22,6 @@ gboolean run_task(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 void free_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
-
-// Pop-ups open only web pages: no local file, no address of the shell's own protocols.
-bool is_web_address(const char* uri) {
-  gchar* scheme = uri ? g_uri_parse_scheme(uri) : nullptr;
-  const bool web = scheme && (g_ascii_strcasecmp(scheme, "http") == 0 ||
-                              g_ascii_strcasecmp(scheme, "https") == 0);
-  g_free(scheme);
-  return web;
-}
 
 }  // namespace
 
@@ -127,16 +119,31 @@ GtkWidget* GtkWindowShell::on_create(WebKitWebView* opener, WebKitNavigationActi
   return popup ? GTK_WIDGET(popup) : nullptr;
 }
 
+std::string GtkWindowShell::shown_origin(WebKitWebView* web_view) const {
+  const char* uri = webkit_web_view_get_uri(web_view);
+  const auto inherited = inherited_origins_.find(web_view_context(web_view).window_label);
+  return document_origin(uri ? uri : "",
+                         inherited == inherited_origins_.end() ? "" : inherited->second);
+}
+
 // The pop-up is a window of the shell under a label of its own, so the page bridge judges its
 // pages by their own address; it has no menu bar. The engine loads the requested address into
-// it and says when to show it.
+// it (or leaves a blank one to the page that writes into it) and says when to show it.
+//
+// The engine does not say which frame of the opener asked: the request is judged by the
+// document that the opener's window shows. The engine's own pop-up rule is off (every web view
+// lets scripts open windows), so this is the one place that refuses a script-opened window.
 WebKitWebView* GtkWindowShell::open_popup(WebKitWebView* opener, WebKitNavigationAction* action) {
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const char* requested = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string uri = requested ? requested : "";
   ShellWindow* opener_window = find(web_view_context(opener).window_label);
   if (!opener_window) return nullptr;
-  if (!is_web_address(uri)) {
-    std::fputs("tarmel: refused a page's new window for an address that is not a web page\n",
-               stderr);
+  const std::string opener_origin = shown_origin(opener);
+  const PopupAdmission admission =
+      admit_popup({uri, opener_origin, webkit_navigation_action_is_user_gesture(action) != FALSE},
+                  settings_.erp_origin);
+  if (!admission.open) {
+    std::fputs(admission.refusal_line.c_str(), stderr);
     return nullptr;
   }
   WindowDescription description;
@@ -144,10 +151,11 @@ WebKitWebView* GtkWindowShell::open_popup(WebKitWebView* opener, WebKitNavigatio
   description.url = uri;
   // Named by its own address until its document has a title, never by the opener's title: a
   // pop-up of a foreign frame does not pass for the ERP's window.
-  description.title = uri;
+  description.title = is_blank_document(uri) ? "about:blank" : uri;
   description.inner_size = opener_window->logical_size();
   WebKitWebView* web_view = web_views_.create_related(opener, description.label);
   const std::string label = description.label;
+  if (is_blank_document(uri)) inherited_origins_[label] = admission.origin;
   ShellWindow& popup =
       keep(label, std::make_unique<ShellWindow>(description, web_view, settings_.window_icon,
                                                 [this, label] { window_destroyed(label); }));
@@ -159,7 +167,20 @@ WebKitWebView* GtkWindowShell::open_popup(WebKitWebView* opener, WebKitNavigatio
       [](gpointer data, GClosure*) { delete static_cast<PopupOpening*>(data); },
       static_cast<GConnectFlags>(0));
   g_signal_connect(web_view, "close", G_CALLBACK(on_popup_close), this);
+  g_signal_connect(web_view, "load-changed", G_CALLBACK(on_popup_load_changed), this);
   return web_view;
+}
+
+// A blank pop-up keeps its opener's origin only for the documents it has not loaded: once it
+// shows one with an address of its own, a later blank document there came from that one, whose
+// origin the engine does not say, and counts as none.
+void GtkWindowShell::on_popup_load_changed(WebKitWebView* web_view, WebKitLoadEvent event,
+                                           gpointer self) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* uri = webkit_web_view_get_uri(web_view);
+  if (uri && is_blank_document(uri)) return;
+  static_cast<GtkWindowShell*>(self)->inherited_origins_.erase(
+      web_view_context(web_view).window_label);
 }
 
 void GtkWindowShell::on_popup_ready(WebKitWebView* web_view, gpointer data) {
@@ -195,6 +216,7 @@ void GtkWindowShell::window_destroyed(const std::string& label) {
   if (it == windows_.end()) return;
   std::shared_ptr<ShellWindow> gone(std::move(it->second));
   windows_.erase(it);
+  inherited_origins_.erase(label);
   // Before any new window can take the label: nothing of the page bridge's stays for it.
   web_views_.closed(gone->web_view());
   window_order_.erase(std::remove(window_order_.begin(), window_order_.end(), label),

@@ -72,6 +72,9 @@ class GtkWindowShell : public WindowShell {
   static GtkWidget* on_create(WebKitWebView* opener, WebKitNavigationAction* action, gpointer self);
   static void on_popup_ready(WebKitWebView* web_view, gpointer opening);
   static void on_popup_close(WebKitWebView* web_view, gpointer self);
+  static void on_popup_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer self);
+  // The origin of the document that `web_view` shows, as the engine gave it to that document.
+  std::string shown_origin(WebKitWebView* web_view) const;
   Result<ShellWindow*> find_or_error(std::string_view label) const;
   void attach_app_menu(ShellWindow& window);
   void window_destroyed(const std::string& label);
@@ -86,6 +89,9 @@ class GtkWindowShell : public WindowShell {
   bool holding_new_windows_ = false;
   std::vector<std::string> held_windows_;
   PopupLabels popup_labels_;
+  // The origin that a blank pop-up took from its opener, by the pop-up's label, until the
+  // pop-up shows a document with an address of its own.
+  std::map<std::string, std::string, std::less<>> inherited_origins_;
   std::optional<MenuBar> app_menu_;
   MenuEventHandler menu_handler_;
   MenuCallbacks menu_callbacks_;
