@@ -194,10 +194,11 @@ gboolean on_user_message(WebKitWebView* web_view, WebKitUserMessage* message, gp
   if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(POSTED_MESSAGE_FORMAT)))
     return TRUE;
   const char* url = nullptr;
+  const char* origin = nullptr;
   gboolean top_frame = FALSE;
   gboolean committed = FALSE;
   GVariant* posted = nullptr;
-  g_variant_get(parameters, "(&sbb@s)", &url, &top_frame, &committed, &posted);
+  g_variant_get(parameters, "(&s&sbb@s)", &url, &origin, &top_frame, &committed, &posted);
   // The text's size is known here without reading it: a message too long is not copied.
   gsize length = 0;
   const char* text = g_variant_get_string(posted, &length);
@@ -205,9 +206,9 @@ gboolean on_user_message(WebKitWebView* web_view, WebKitUserMessage* message, gp
     std::fprintf(stderr, "tarmel: refused a page call: %s\n",
                  posted_message_too_large_text().c_str());
   } else {
-    hooks->posted_message(web_view_context(web_view),
-                          PostingDocument{url, top_frame != FALSE, committed != FALSE},
-                          std::string(text, length));
+    PostingDocument document{url, top_frame != FALSE, committed != FALSE};
+    document.origin = origin;
+    hooks->posted_message(web_view_context(web_view), document, std::string(text, length));
   }
   g_variant_unref(posted);
   return TRUE;

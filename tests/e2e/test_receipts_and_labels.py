@@ -33,6 +33,14 @@ if (location.origin === ERP && location.pathname === '/erp/login') addEventListe
 # fetches a page in the session and asks the page bridge for a command the ERP may call.
 LABEL = r"""
 if (location.origin === ERP && location.pathname === '/erp') addEventListener('load', () => {
+  // A report filled through the DOM keeps its blank address; it calls the bridge too.
+  const sheet = window.open('', 'bericht', 'width=420,height=300');
+  sheet.document.body.textContent = 'Umsatz Mai: 96.114,20 EUR';
+  const sheetBridge = sheet.__TARMEL_INTERNALS__;
+  report({event: 'sheet-written', bridge: typeof sheetBridge, url: sheet.location.href,
+          origin: sheet.origin});
+  if (sheetBridge) attempt(sheetBridge.invoke('open_impersonation_window', {}))
+    .then((answer) => report({event: 'sheet-bridge', answer: answer}));
   const label = window.open('', 'etikett', 'width=420,height=300');
   report({event: 'label-opened', opened: label !== null});
   label.document.write('<!DOCTYPE html><html><head><title>Etikett R-88412</title></head>' +
@@ -168,9 +176,16 @@ class ReceiptsAndLabelsTest(ShellTestCase):
         self.assertEqual([r["cookies"] for r in fetched], [self.session_cookie()])
         # The page bridge admits the label's call as a call of the ERP origin in its own
         # window: the command that the ERP may call in any window reads its arguments.
-        answer = self.desktop.wait_for_probe("label-bridge")["answer"]
-        self.assertIn("url", answer.get("error", ""), answer)
-        self.assertNotIn("not allowed", answer["error"])
+        # The same for a blank document that keeps its blank address: the engine says it has
+        # the ERP's origin, taken from its opener.
+        sheet = self.desktop.wait_for_probe("sheet-written")
+        self.assertEqual((sheet["url"], sheet["origin"], sheet["bridge"]),
+                         ("about:blank", ERP_ORIGIN, "object"))
+        for event in ("label-bridge", "sheet-bridge"):
+            with self.subTest(event=event):
+                answer = self.desktop.wait_for_probe(event)["answer"]
+                self.assertIn("url", answer.get("error", ""), answer)
+                self.assertNotIn("not allowed", answer["error"])
 
     def test_a_frame_and_the_page_each_print_once(self):
         self.desktop.set_page_script(PRELUDE + FRAME_AND_PAGE)
