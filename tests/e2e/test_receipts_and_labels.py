@@ -166,10 +166,12 @@ class ReceiptsAndLabelsTest(ShellTestCase):
         # The written document is the ERP's, as the engine says: its origin, and the address of
         # the page that wrote it.
         self.assertEqual((written["origin"], written["url"]), (ERP_ORIGIN, ERP_ORIGIN + "/erp"))
+        # The print dialog may come before the label's window is on the screen: the engine
+        # asks for it while the window is still to be shown.
+        self.cancel_the_one_print_dialog(shell)
         # A window of the shell, titled by the label.
         label = wait_until(lambda: self.titled("Etikett R-88412"), 20, "the label's window")
         self.assertIn(label[0], self.windows(shell))
-        self.cancel_the_one_print_dialog(shell)
         # The label's request carries the ERP session.
         fetched = wait_until(lambda: [r for r in self.desktop.requests()
                                       if r["path"] == "/erp/artikel"], 10, "the label's request")
