@@ -1,6 +1,6 @@
 """Receipts, labels and reports the way web apps make them: a page of the ERP writes a label
 into a blank window and prints it, shows a PDF it made through a blank window pointed at a
-blob: address, and opens a receipt window from a timer or once a request has answered, each a
+blob: address (or in a frame of one, from a data: address), and opens a receipt window from a timer or once a request has answered, each a
 pop-up window of the shell in the ERP's session; print() brings up the print dialog once. A
 page of another origin opens none of these."""
 
@@ -84,6 +84,20 @@ if (location.origin === ERP && location.pathname === '/erp') addEventListener('l
   const viewer = window.open('');
   report({event: 'pdf-opened', opened: viewer !== null});
   viewer.location.href = address;
+});
+"""
+
+# The same PDF as a data: address in a frame of a blank window, as PDF libraries show it where
+# a window may not go to a data: address itself.
+DATA_PDF = r"""
+if (location.origin === ERP && location.pathname === '/erp') addEventListener('load', async () => {
+  const bytes = new Uint8Array(await (await fetch(RECEIPT)).arrayBuffer());
+  const address = 'data:application/pdf;base64,' + btoa(String.fromCharCode(...bytes));
+  const viewer = window.open('');
+  report({event: 'pdf-opened', opened: viewer !== null});
+  viewer.document.write('<!DOCTYPE html><title>Beleg</title><body style="margin:0">' +
+    '<iframe style="border:0;width:100vw;height:100vh" src="' + address + '"></iframe>');
+  viewer.document.close();
 });
 """
 
@@ -200,8 +214,14 @@ class ReceiptsAndLabelsTest(ShellTestCase):
         self.assertEqual(self.desktop.probes("print"), [])
 
     def test_a_pdf_made_by_the_page_shows_through_a_blank_window_on_its_blob_address(self):
+        self.check_pdf_shown(BLOB_PDF)
+
+    def test_a_pdf_made_by_the_page_shows_in_a_blank_window_from_its_data_address(self):
+        self.check_pdf_shown(DATA_PDF)
+
+    def check_pdf_shown(self, scenario):
         downloads = os.path.join(self.desktop.dir, "home", "Downloads")
-        self.desktop.set_page_script(PRELUDE + BLOB_PDF)
+        self.desktop.set_page_script(PRELUDE + scenario)
         shell = self.start_on_login_page()
         self.assertTrue(self.desktop.wait_for_probe("pdf-opened", timeout=60)["opened"])
         main = shell.window()
