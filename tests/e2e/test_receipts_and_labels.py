@@ -268,7 +268,7 @@ class ReceiptsAndLabelsTest(ShellTestCase):
 def screen_image(desktop):
     # The whole screen: a capture of a window alone misses what the engine draws.
     return subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
-                          env=desktop.env(), capture_output=True, check=True).stdout
+                          env=desktop.env(), capture_output=True, check=True, timeout=30).stdout
 
 
 if __name__ == "__main__":
