@@ -10,6 +10,7 @@
 #include "bridge/posted_message_reader.h"
 #include "bridge/protocol_request_reader.h"
 #include "bridge/protocol_response.h"
+#include "platform/popup_admission.h"
 #include "platform/protocol_urls.h"
 
 namespace tarmel::bridge {
@@ -32,6 +33,17 @@ void refuse_wrong_key() {
 // A call from a document that the web view no longer shows gets no answer.
 void refuse_gone_document() {
   std::fputs("tarmel: refused a page call from a document that is no longer shown\n", stderr);
+}
+
+// The address that a posted call is judged by: the document's own, or for a blank document,
+// whose address names no origin, the root of the origin the engine says it has. A blank
+// document whose origin the engine does not say, or says as anything but a web origin (opaque,
+// or not an origin at all), keeps "about:blank", which no permission names.
+std::string credited_address(const platform::PostingDocument& document) {
+  if (!platform::is_blank_document(document.url) || !document.origin) return document.url;
+  const auto origin = url::parse(*document.origin);
+  if (!origin.ok() || origin->origin() != *document.origin) return document.url;
+  return *document.origin + "/";
 }
 
 std::string body_too_large_text() {
@@ -109,7 +121,7 @@ void Bridge::handle_posted_message(const platform::WebViewContext& caller,
     refuse_gone_document();
     return;
   }
-  auto url = url::parse(document.url);
+  auto url = url::parse(credited_address(document));
   if (!url) {
     (void)shell_.evaluate_script(label, console_error_script("document URL is not a valid URL"));
     return;

@@ -7,6 +7,7 @@
 #include "platform/download_file_name.h"
 #include "platform/download_opening.h"
 #include "platform/download_start.h"
+#include "platform/popup_admission.h"
 #include "platform/protocol_origin.h"
 #include "platform/protocol_urls.h"
 #include "platform/zoom_steps.h"
@@ -62,11 +63,6 @@ bool reaches_protocol(std::string_view address, std::string_view protocol) {
 }
 
 // Whether a page's new window may show `url`: only web pages open as windows of the shell.
-bool admits_new_window(std::string_view url) {
-  const std::string scheme = scheme_of(url);
-  return scheme == "http" || scheme == "https";
-}
-
 ProcessEnd process_end(ProcessGone how) {
   switch (how) {
     case ProcessGone::RendererCrashed:
@@ -134,6 +130,8 @@ struct WebViewController::State {
 
   CrashLoopGuard crashes;
   std::string shown_url;  // the top-level document's address at its commit
+  // The origin a blank document of this pop-up has from its opener; empty when none.
+  std::string inherited_origin;
   std::string retry_url;  // the ERP address to try again; empty when none
 
   std::uint64_t known_generation = 0;
@@ -238,6 +236,9 @@ void WebViewController::document_committed(const std::string& url) {
   State& s = *state_;
   if (s.closed) return;
   s.shown_url = url;
+  // A blank document after one with an address of its own came from that one, whose origin the
+  // engine does not say: it counts as none.
+  if (!is_blank_document(url)) s.inherited_origin.clear();
   s.start_generation();
   // Another page than the one about the unreachable ERP: nothing is to be tried again.
   if (!is_unreachable_page(url)) s.stop_retrying();
@@ -297,9 +298,22 @@ void WebViewController::network_available() {
 
 NewWindowAnswer WebViewController::new_window_requested(const NewWindowRequest& request) {
   if (state_->closed) return {};
-  if (admits_new_window(request.url)) return {true};
-  std::fputs("tarmel: refused a page's new window for an address that is not a web page\n", stderr);
-  return {};
+  const std::string opener_origin = document_origin(request.opener_url, state_->inherited_origin);
+  const PopupAdmission admission =
+      admit_popup({request.url, opener_origin, request.person_gesture}, state_->erp_origin);
+  if (!admission.open) {
+    std::fputs(admission.refusal_line.c_str(), stderr);
+    return {};
+  }
+  return {true, admission.origin};
+}
+
+void WebViewController::inherit_origin(std::string origin) {
+  state_->inherited_origin = std::move(origin);
+}
+
+std::string WebViewController::shown_origin() const {
+  return document_origin(state_->shown_url, state_->inherited_origin);
 }
 
 bool WebViewController::download_may_start(const std::string& url) {

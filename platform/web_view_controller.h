@@ -76,8 +76,11 @@ struct NewWindowRequest {
 };
 
 // The controller's answer: open a pop-up window for it, or refuse (the refusal line is written).
+// An opened window's first document has `origin` (a blank one its opener's): the back end hands
+// it to the new web view's controller (inherit_origin).
 struct NewWindowAnswer {
   bool open = false;
+  std::string origin;
 };
 
 // How a web view's engine process went away.
@@ -158,7 +161,16 @@ class WebViewController {
   void network_available();
 
   // A new-window request of this web view's pages.
+  // The rule is popup_admission.h's, judged by the origin of the document that asked.
   NewWindowAnswer new_window_requested(const NewWindowRequest& request);
+
+  // This web view is a pop-up whose first document, blank until the page writes into it or
+  // points it elsewhere, has `origin` (NewWindowAnswer::origin). A blank document it shows counts
+  // as of that origin until it commits a document with an address of its own.
+  void inherit_origin(std::string origin);
+
+  // The origin of the document shown now (a blank one's inherited origin, else "null").
+  std::string shown_origin() const;
 
   // A download began from `url`: whether it may go on (a refused one writes its refusal line).
   bool download_may_start(const std::string& url);

@@ -76,6 +76,10 @@ struct PostingDocument {
   // WebViewHooks::document_id_script; empty when it has none), and the message counts as the
   // shown document's only when it names that id. Unset where `committed` is exact (WebKitGTK).
   std::optional<std::string> shown_document_id = std::nullopt;
+  // The posting document's origin as the engine holds it, serialised ("null" when opaque), where
+  // the back end can read it (WebKitGTK); unset elsewhere. A blank document ("about:blank") is
+  // credited with it, as its URL names none: it took its origin from the document that made it.
+  std::optional<std::string> origin = std::nullopt;
 };
 
 // Installed once on the window shell; applied to every web view it creates.

@@ -6,6 +6,7 @@
 #include "platform/gtk/display_queries.h"
 #include "platform/gtk/page_bridge_plumbing.h"
 #include "platform/gtk/web_view_driver.h"
+#include "platform/popup_admission.h"
 #include "platform/window_creation_check.h"
 
 namespace tarmel::platform::gtk {
@@ -123,27 +124,35 @@ GtkWidget* GtkWindowShell::on_create(WebKitWebView* opener, WebKitNavigationActi
 
 // The pop-up is a window of the shell under a label of its own, so the page bridge judges its
 // pages by their own address; it has no menu bar. The engine loads the requested address into
-// it and says when to show it.
+// it (or leaves a blank one to the page that writes into it) and says when to show it.
+//
+// The engine does not say which frame of the opener asked: the request is judged by the
+// document that the opener's window shows. The engine's own pop-up rule is off (every web view
+// lets scripts open windows), so this is the one place that refuses a script-opened window.
 WebKitWebView* GtkWindowShell::open_popup(WebKitWebView* opener, WebKitNavigationAction* action) {
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const char* requested = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string uri = requested ? requested : "";
   WebViewController* controller = controller_of(opener);
   ShellWindow* opener_window = find(web_view_context(opener).window_label);
   if (!controller || !opener_window) return nullptr;
   const char* opener_uri = webkit_web_view_get_uri(opener);
-  if (!controller
-           ->new_window_requested({uri ? uri : "", opener_uri ? opener_uri : "",
-                                   webkit_navigation_action_is_user_gesture(action) != FALSE})
-           .open)
-    return nullptr;
+  const NewWindowAnswer answer =
+      controller->new_window_requested({uri, opener_uri ? opener_uri : "",
+                                        webkit_navigation_action_is_user_gesture(action) != FALSE});
+  if (!answer.open) return nullptr;
+  return nullptr;
   WindowDescription description;
   description.label = popup_labels_.next([this](std::string_view label) { return find(label); });
   description.url = uri;
   // Named by its own address until its document has a title, never by the opener's title: a
   // pop-up of a foreign frame does not pass for the ERP's window.
-  description.title = uri;
+  description.title = is_blank_document(uri) ? "about:blank" : uri;
   description.inner_size = opener_window->logical_size();
   WebKitWebView* web_view = web_views_.create_related(opener, description.label);
   const std::string label = description.label;
+  if (WebViewController* popup_controller = controller_of(web_view);
+      popup_controller && is_blank_document(uri))
+    popup_controller->inherit_origin(answer.origin);
   ShellWindow& popup =
       keep(label, std::make_unique<ShellWindow>(description, web_view, settings_.window_icon,
                                                 [this, label] { window_destroyed(label); }));

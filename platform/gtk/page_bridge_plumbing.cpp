@@ -156,17 +156,20 @@ gboolean on_user_message(WebKitWebView* web_view, WebKitUserMessage* message, gp
       !g_variant_is_of_type(parameters, G_VARIANT_TYPE(POSTED_MESSAGE_FORMAT)))
     return TRUE;
   const char* url = nullptr;
+  const char* origin = nullptr;
   gboolean top_frame = FALSE;
   gboolean committed = FALSE;
   GVariant* posted = nullptr;
-  g_variant_get(parameters, "(&sbb@s)", &url, &top_frame, &committed, &posted);
+  g_variant_get(parameters, "(&s&sbb@s)", &url, &origin, &top_frame, &committed, &posted);
   // The text's size is known here without reading it: a message over the cap is refused before
   // it is copied.
   gsize length = 0;
   const char* text = g_variant_get_string(posted, &length);
-  if (controller->posted_message_fits(length))
-    controller->posted_message(PostingDocument{url, top_frame != FALSE, committed != FALSE},
-                               std::string(text, length));
+  if (controller->posted_message_fits(length)) {
+    PostingDocument document{url, top_frame != FALSE, committed != FALSE};
+    document.origin = origin;
+    controller->posted_message(std::move(document), std::string(text, length));
+  }
   g_variant_unref(posted);
   return TRUE;
 }

@@ -7,10 +7,10 @@ namespace tarmel::platform::gtk {
 
 // Name of the user message that carries one posted page message.
 inline constexpr char POSTED_MESSAGE_NAME[] = "tarmel-posted-message";
-// Its parameters: the posting document's URL (empty when the document is no longer its frame's),
-// whether the frame is the top-level one, whether the document is still the one its frame shows,
-// and the posted text.
-inline constexpr char POSTED_MESSAGE_FORMAT[] = "(sbbs)";
+// Its parameters: the posting document's URL and its origin as the engine holds it (both empty
+// when the document is no longer its frame's), whether the frame is the top-level one, whether
+// the document is still the one its frame shows, and the posted text.
+inline constexpr char POSTED_MESSAGE_FORMAT[] = "(ssbbs)";
 
 // File name of the extension inside its folder, which lies beside the program: installed in
 // "<prefix>/lib/<identifier>/" for "<prefix>/bin/<program>", in a build tree in "lib/<identifier>/"

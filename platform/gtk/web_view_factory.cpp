@@ -110,6 +110,10 @@ WebKitWebView* WebViewFactory::create(const WindowDescription& description) {
   WebKitSettings* settings = webkit_web_view_get_settings(web_view);
   webkit_settings_set_user_agent(settings, description.user_agent.c_str());
   enable_pdf_viewer(settings);
+  // Scripts may ask for windows without a click (a receipt once the sale is booked); the
+  // engine's own pop-up rule would drop those silently. Which requests open a window is the
+  // shell's decision, taken where the web view asks for each one (popup_admission.h).
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
   download_what_is_not_shown(web_view);
   attach_to_page_bridge(web_view, description.label, WebViewRole{});
   return web_view;

@@ -70,9 +70,35 @@ std::string document_url(JSCContext* context) {
   return url;
 }
 
+// A script world of the extension's own, which no page script reaches: there `self.origin`
+// is the engine's getter and reads the origin of the frame's document.
+WebKitScriptWorld* origin_world() {
+  static WebKitScriptWorld* const world = webkit_script_world_new();
+  return world;
+}
+
+// The origin of the document that `frame` shows, serialised, as the engine holds it: for a
+// blank document the origin it took from the document that made it, which its URL does not
+// name. "null" for an opaque origin.
+std::string document_origin(WebKitFrame* frame) {
+  std::string origin;
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, origin_world());
+  JSCValue* value = jsc_context_evaluate(context, "self.origin", -1);
+  if (jsc_value_is_string(value)) {
+    char* text = jsc_value_to_string(value);
+    origin = text;
+    g_free(text);
+  }
+  g_object_unref(value);
+  jsc_context_clear_exception(context);
+  g_object_unref(context);
+  return origin;
+}
+
 void send_to_view(WebKitWebPage* page, WebKitFrame* frame, JSCContext* shown, const char* text) {
   const std::string url = shown ? document_url(shown) : std::string();
-  GVariant* parameters = g_variant_new(POSTED_MESSAGE_FORMAT, url.c_str(),
+  const std::string origin = shown ? document_origin(frame) : std::string();
+  GVariant* parameters = g_variant_new(POSTED_MESSAGE_FORMAT, url.c_str(), origin.c_str(),
                                        webkit_frame_is_main_frame(frame), shown != nullptr, text);
   webkit_web_page_send_message_to_view(
       page, webkit_user_message_new(POSTED_MESSAGE_NAME, parameters), nullptr, nullptr, nullptr);

@@ -50,7 +50,12 @@ class AdmissionTest : public BridgeFixture {
   // the evaluated script hands to the page, in call()'s form ("ok <json>", "error <json>").
   std::string call_posted(const std::string& command, const std::string& body,
                           const std::string& url, const std::string& label) {
-    bridge_.handle_posted_message(in(label), shown(url), posted(command, json::parse(body)));
+    return call_posted_by(command, body, shown(url), label);
+  }
+  // The same, posted by `document`.
+  std::string call_posted_by(const std::string& command, const std::string& body,
+                             const platform::PostingDocument& document, const std::string& label) {
+    bridge_.handle_posted_message(in(label), document, posted(command, json::parse(body)));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (test_.scripts_in(label).empty() && std::chrono::steady_clock::now() < deadline) {
       shell_.drain();
@@ -150,6 +155,36 @@ TEST_F(AdmissionTest, AdmissionTable) {
           << name_of(transport);
     EXPECT_EQ(own_calls_, (std::vector<std::string>{"main", "imp-1", "imp-1"}))
         << "over " << name_of(transport);
+  }
+}
+
+// A blank document (a window a page opened with window.open('') and fills itself) has no
+// address of its own: its calls count as calls of the origin the engine says it took from its
+// opener, and of no origin where the engine says none. The address does not make it anything.
+TEST_F(AdmissionTest, ABlankDocumentIsCreditedWithTheOriginTheEngineGivesIt) {
+  struct Case {
+    std::string url;
+    std::optional<std::string> origin;
+    std::string answer;
+  };
+  const std::string admitted = "ok null";
+  const std::string refused = "error \"Command open_impersonation_window not allowed by ACL\"";
+  const Case cases[] = {
+      {"about:blank", ERP, admitted},
+      {"about:blank", FOREIGN, refused},
+      {"about:blank", "null", refused},
+      {"about:blank", std::nullopt, refused},
+      {"about:blank", "", refused},
+      {"about:blank", LOCAL_ORIGIN + "/erp", refused},  // not an origin
+      // A document with an address of its own is judged by it, whatever else is said.
+      {FOREIGN + "/erp/login", ERP, refused},
+      {ERP + "/erp/login", std::nullopt, admitted},
+  };
+  for (const auto& c : cases) {
+    platform::PostingDocument document = shown(c.url);
+    document.origin = c.origin;
+    EXPECT_EQ(call_posted_by("open_impersonation_window", "{}", document, "popup-1"), c.answer)
+        << c.url << " of " << c.origin.value_or("<no origin>");
   }
 }
 

@@ -323,24 +323,43 @@ TEST(WebViewControllerRecovery, TheShellsPageItLoadsPassesTheGuard) {
        false}));
 }
 
-TEST(WebViewControllerNewWindow, OnlyWebPagesOpenAsWindows) {
+// The admission's own rules have their table (popup_admission_test.cpp); here, that the
+// controller judges a request by the origin of the document that asked, a blank pop-up's
+// inherited one included, and tells the new window's origin.
+TEST(WebViewControllerNewWindow, JudgesByTheOriginOfTheDocumentThatAsked) {
+  const std::string foreign = "https://example.org/seite";
   const struct {
-    std::string url;
+    const char* name;
+    std::string inherited;   // the origin this web view took from its opener, if a pop-up
+    std::string shown;       // the document it shows (committed); empty: none yet
+    std::string opener_url;  // as the back end names the asking document
+    std::string requested;
+    bool gesture;
     bool open;
+    std::string origin;
   } cases[] = {
-      {ERP_PAGE, true},
-      {"https://example.org/", true},
-      {"HTTPS://example.org/", true},
-      {"", false},
-      {"about:blank", false},
-      {"javascript:alert(1)", false},
-      {"data:text/html,<b>x</b>", false},
-      {"file:///etc/passwd", false},
+      {"the ERP's blank window", "", ERP_PAGE, ERP_PAGE, "about:blank", false, true, ERP},
+      {"a foreign page's blank window", "", foreign, foreign, "", false, false, ""},
+      {"a foreign page's clicked link", "", foreign, foreign, foreign, true, true,
+       "https://example.org"},
+      {"the ERP's blank pop-up opens a receipt from script", ERP, "about:blank", "about:blank",
+       ERP_PAGE + "/beleg", false, true, ERP},
+      {"a blank pop-up without an inherited origin", "", "about:blank", "about:blank",
+       ERP_PAGE + "/beleg", false, false, ""},
+      {"a pop-up that went to a foreign page lost the ERP's origin", ERP, foreign, foreign,
+       "about:blank", false, false, ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.url);
+    SCOPED_TRACE(c.name);
     Fixture f;
-    EXPECT_EQ(f.controller.new_window_requested({c.url, ERP_PAGE, true}).open, c.open);
+    if (!c.inherited.empty()) f.controller.inherit_origin(c.inherited);
+    if (!c.shown.empty()) f.controller.document_committed(c.shown);
+    const NewWindowAnswer answer =
+        f.controller.new_window_requested({c.requested, c.opener_url, c.gesture});
+    EXPECT_EQ(answer.open, c.open);
+    if (c.open) {
+      EXPECT_EQ(answer.origin, c.origin);
+    }
   }
 }
 

@@ -1,0 +1,47 @@
+// Whether a page's request for a new window (window.open, a link or form with a new target) may
+// open a pop-up window of the shell. Toolkit-free, so every back end admits the same windows: a
+// back end names the request in plain values and carries out the answer.
+//
+// Pages of the ERP origin make receipts, labels and reports the way web apps do: they open a
+// blank window and write into it, point a window at a blob: address of their own, and open
+// windows from a timer or once a request has answered. Every other page keeps a browser's
+// pop-up rule: a window only for a web page, only when a person's click or key asked for it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarmel::platform {
+
+struct PopupRequest {
+  // The address the new window is to show, as the engine names it: empty or "about:blank"
+  // for a blank window that the page writes into.
+  std::string_view requested_url;
+  // The origin of the document that asked for the window, serialised ("https://erp.tarmel.de";
+  // "null" for an opaque origin or one the back end cannot tell).
+  std::string_view opener_origin;
+  // A person's click or key started the request.
+  bool person_gesture = false;
+};
+
+struct PopupAdmission {
+  bool open = false;
+  // For an opened window: the origin its first document has. A blank window takes its
+  // opener's, a blob: address its creator's, a web page its own.
+  std::string origin;
+  // For a refused one: the one line the shell writes to standard error. It names origins
+  // only: the full address may carry a page's crafted text.
+  std::string refusal_line;
+};
+
+PopupAdmission admit_popup(const PopupRequest& request, std::string_view erp_origin);
+
+// The origin of a document shown at `document_url`. A blank document ("about:blank", or no
+// address yet) has no origin of its own: it is `inherited_origin`, the origin it took from the
+// document that made it, where the back end knows one, else "null".
+std::string document_origin(std::string_view document_url, std::string_view inherited_origin);
+
+// Whether `document_url` names a blank document, which inherits its origin.
+bool is_blank_document(std::string_view document_url);
+
+}  // namespace tarmel::platform
