@@ -18,12 +18,11 @@ enum NoticeResponse { OPEN_FILE = 1, SHOW_IN_FOLDER = 2 };
 constexpr char OPEN_LABEL[] = "_Öffnen";
 constexpr char SHOW_IN_FOLDER_LABEL[] = "Im _Ordner anzeigen";
 
-// Hands `target` to the desktop's default handler. The handler may take its time, so it runs
-// beside the event loop; whether it manages is its own affair, as with any opened file.
-void open_with_desktop(std::string target) {
-  std::thread([target = std::move(target)] {
-    (void)run_program({DESKTOP_OPENER_PROGRAM, target});
-  }).detach();
+// Hands `file` to the desktop: opened with its default handler, or shown in its folder. The
+// desktop may take its time, so this runs beside the event loop; whether it manages is its own
+// affair, as with any opened file.
+void hand_to_desktop(Result<void> (*service)(const std::string&), std::string file) {
+  std::thread([service, file = std::move(file)] { (void)service(file); }).detach();
 }
 
 // Whether the saved file at `path` carries an executable permission for anyone.
@@ -63,7 +62,6 @@ DownloadNotice::DownloadNotice() {
 void DownloadNotice::show(const DownloadOutcome& outcome) {
   const bool saved = !outcome.failure;
   file_ = outcome.path;
-  folder_ = outcome.folder;
   gtk_info_bar_set_message_type(GTK_INFO_BAR(bar_), saved ? GTK_MESSAGE_INFO : GTK_MESSAGE_ERROR);
   gtk_label_set_text(GTK_LABEL(message_),
                      (saved ? saved_text(outcome) : failed_text(outcome)).c_str());
@@ -79,10 +77,10 @@ void DownloadNotice::on_response(GtkInfoBar*, gint response, gpointer self) {
   auto* notice = static_cast<DownloadNotice*>(self);
   switch (response) {
     case OPEN_FILE:
-      if (notice->may_open_) open_with_desktop(notice->file_);
+      if (notice->may_open_) hand_to_desktop(open_with_default_handler, notice->file_);
       break;
     case SHOW_IN_FOLDER:
-      open_with_desktop(notice->folder_);
+      hand_to_desktop(show_in_folder, notice->file_);
       break;
     default:  // the close button
       gtk_widget_hide(notice->bar_);

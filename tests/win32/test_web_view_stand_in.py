@@ -5,6 +5,7 @@ order of completions, focus, closing and releasing, failures shown to the person
 import json
 import os
 import shutil
+import subprocess
 import tempfile
 import time
 import unittest
@@ -15,6 +16,7 @@ BUILD = os.environ['TARMEL_WINDOWS_BUILD_DIR']
 SHELL = os.environ['TARMEL_WINDOWS_SHELL']
 STAND_IN = os.environ['TARMEL_STAND_IN_LOADER']
 PROBE = os.environ['TARMEL_WINDOW_PROBE']
+BROWSER_RECORDER = os.environ['TARMEL_DEFAULT_BROWSER_RECORDER']
 ERP_ORIGIN = os.environ['TARMEL_ERP_ORIGIN']
 IDENTIFIER = os.environ['TARMEL_IDENTIFIER']
 USER_AGENT = ('Mozilla/5.0 (Tarmel Desktop) AppleWebKit/537.36 (KHTML, like Gecko) '
@@ -83,6 +85,11 @@ def read_records(path):
     with open(path, encoding='utf-8') as records:
         return [json.loads(line) for line in records.read().splitlines(keepends=True)
                 if line.endswith('\n')]
+
+
+def reg(*argv):
+    """Wine's reg.exe in the tests' prefix; its exit status."""
+    return subprocess.run(['wine', 'reg', *argv], capture_output=True, timeout=60).returncode
 
 
 def matching(records, event, **fields):
@@ -463,6 +470,46 @@ class LocalContentCalls(StandInRun):
         self.assertEqual([r['value'] for r in settings], [False, True])
         granted = self.records.index(self.events('raise', what='devtools_from_local_content')[0])
         self.assertGreater(self.records.index(settings[1]), granted)
+
+
+class OpenerCalls(unittest.TestCase, RuntimeRules):
+    """The ERP page hands addresses to the desktop's default browser: the shell passes each one
+    to ShellExecuteW, which starts the "open" command registered for its scheme. In this prefix
+    that command is a recorder that writes down the address it was started with."""
+
+    def register_recorder(self, record):
+        command = '"%s" "%s" "%%1"' % (windows_name(BROWSER_RECORDER), windows_name(record))
+        for scheme in ('http', 'https'):
+            key = 'HKCU\\Software\\Classes\\' + scheme
+            if reg('query', key) != 0:
+                self.addCleanup(reg, 'delete', key, '/f')
+            self.assertEqual(reg('add', key + '\\shell\\open\\command', '/ve', '/d', command,
+                                 '/f'), 0)
+
+    def test_open_url_and_a_blank_link_reach_the_default_browser(self):
+        folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
+        self.addCleanup(shutil.rmtree, folder, True)
+        record = os.path.join(folder, 'default-browser.txt')
+        self.register_recorder(record)
+        status, stderr, boxes, records = self.run_with('opener-calls')
+        self.assertEqual(status, 0, stderr)
+        self.assertEqual(boxes, [])
+        self.assert_kept_the_runtime_rules(records)
+
+        def opened():
+            if not os.path.exists(record):
+                return None
+            with open(record, encoding='utf-8') as lines:
+                text = lines.read()
+            return text if text.count('\n') >= 2 else None
+        self.assertEqual(wait_until(opened, 60, 'the default browser').splitlines(),
+                         ['https://erp.tarmel.de/erp/hilfe', ERP_ORIGIN + '/erp/rezepte?id=7'])
+
+        answers = [header_map(r['response']['headers']).get('tarmel-response')
+                   for r in matching(records, 'resource_response')]
+        self.assertEqual(answers, ['error', 'ok', 'ok'])
+        refused = matching(records, 'resource_response')[0]['response']
+        self.assertIn('Not allowed to open url file:///C:/windows/win.ini', refused['body'])
 
 
 class FailedWebViewSetUp(unittest.TestCase, RuntimeRules):
