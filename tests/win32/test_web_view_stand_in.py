@@ -88,8 +88,18 @@ def read_records(path):
 
 
 def reg(*argv):
-    """Wine's reg.exe in the tests' prefix; its exit status."""
-    return subprocess.run(['wine', 'reg', *argv], capture_output=True, timeout=60).returncode
+    """Wine's reg.exe in the tests' prefix; (exit status, standard output)."""
+    result = subprocess.run(['wine', 'reg', *argv], capture_output=True, text=True, timeout=60)
+    return result.returncode, result.stdout
+
+
+def registered_command(key):
+    """The default value of `key` in the prefix's registry, or None when there is none."""
+    status, out = reg('query', key, '/ve')
+    for line in out.splitlines():
+        if 'REG_SZ' in line:
+            return line.split('REG_SZ', 1)[1].strip()
+    return None
 
 
 def matching(records, event, **fields):
@@ -478,13 +488,19 @@ class OpenerCalls(unittest.TestCase, RuntimeRules):
     that command is a recorder that writes down the address it was started with."""
 
     def register_recorder(self, record):
+        """The recorder as the "open" command of http and https, for this test only. Wine 8's
+        HKEY_CLASSES_ROOT is HKLM\\Software\\Classes alone (a user's HKCU\\Software\\Classes is
+        not read there), so the command goes there and the one before comes back afterwards."""
         command = '"%s" "%s" "%%1"' % (windows_name(BROWSER_RECORDER), windows_name(record))
         for scheme in ('http', 'https'):
-            key = 'HKCU\\Software\\Classes\\' + scheme
-            if reg('query', key) != 0:
+            key = 'HKLM\\Software\\Classes\\%s\\shell\\open\\command' % scheme
+            before = registered_command(key)
+            if before is None:
                 self.addCleanup(reg, 'delete', key, '/f')
-            self.assertEqual(reg('add', key + '\\shell\\open\\command', '/ve', '/d', command,
-                                 '/f'), 0)
+            else:
+                self.addCleanup(reg, 'add', key, '/ve', '/d', before, '/f')
+            self.assertEqual(reg('add', key, '/ve', '/d', command, '/f')[0], 0)
+            self.assertEqual(registered_command(key), command)
 
     def test_open_url_and_a_blank_link_reach_the_default_browser(self):
         folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
@@ -496,6 +512,11 @@ class OpenerCalls(unittest.TestCase, RuntimeRules):
         self.assertEqual(boxes, [])
         self.assert_kept_the_runtime_rules(records)
 
+        answers = [header_map(r['response']['headers']).get('tarmel-response')
+                   for r in matching(records, 'resource_response')]
+        self.assertEqual(answers, ['error', 'ok', 'ok'],
+                         [r['response'] for r in matching(records, 'resource_response')])
+
         def opened():
             if not os.path.exists(record):
                 return None
@@ -505,9 +526,6 @@ class OpenerCalls(unittest.TestCase, RuntimeRules):
         self.assertEqual(wait_until(opened, 60, 'the default browser').splitlines(),
                          ['https://erp.tarmel.de/erp/hilfe', ERP_ORIGIN + '/erp/rezepte?id=7'])
 
-        answers = [header_map(r['response']['headers']).get('tarmel-response')
-                   for r in matching(records, 'resource_response')]
-        self.assertEqual(answers, ['error', 'ok', 'ok'])
         refused = matching(records, 'resource_response')[0]['response']
         self.assertIn('Not allowed to open url file:///C:/windows/win.ini', refused['body'])
 
