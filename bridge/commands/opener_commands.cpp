@@ -15,7 +15,7 @@ namespace tarmel::bridge {
 
 namespace {
 
-// The group's calls that wait for their program, queued or running. Counted up on the loop
+// The group's calls that wait for the desktop's opener, queued or running. Counted up on the loop
 // thread, down on a worker.
 using WaitingCalls = std::shared_ptr<std::atomic<std::size_t>>;
 

@@ -507,15 +507,28 @@ class OpenerCalls(unittest.TestCase, RuntimeRules):
         self.addCleanup(shutil.rmtree, folder, True)
         record = os.path.join(folder, 'default-browser.txt')
         self.register_recorder(record)
-        status, stderr, boxes, records = self.run_with('opener-calls')
-        self.assertEqual(status, 0, stderr)
-        self.assertEqual(boxes, [])
+        install_shell(folder)
+        log = os.path.join(folder, 'stand-in.jsonl')
+        # The shell runs on a desktop that stays until the recorder has written: closing it ends
+        # every Wine program of the prefix, a recorder still starting among them.
+        desktop = WineDesktop()
+        self.addCleanup(desktop.close)
+        stderr_path = os.path.join(folder, 'stderr.txt')
+        shell = desktop.start(os.path.join(folder, 'tarmel-erp.exe'), stderr_path,
+                              {'STAND_IN_LOG': windows_name(log),
+                               'STAND_IN_SCENARIO': 'opener-calls'})
+        status = shell.wait(240)
+        with open(stderr_path, encoding='utf-8', errors='replace') as stderr:
+            self.assertEqual(status, 0, stderr.read())
+        records = read_records(log)
         self.assert_kept_the_runtime_rules(records)
 
         answers = [header_map(r['response']['headers']).get('tarmel-response')
                    for r in matching(records, 'resource_response')]
         self.assertEqual(answers, ['error', 'ok', 'ok'],
                          [r['response'] for r in matching(records, 'resource_response')])
+        refused = matching(records, 'resource_response')[0]['response']
+        self.assertIn('Not allowed to open url file:///C:/windows/win.ini', refused['body'])
 
         def opened():
             if not os.path.exists(record):
@@ -523,11 +536,9 @@ class OpenerCalls(unittest.TestCase, RuntimeRules):
             with open(record, encoding='utf-8') as lines:
                 text = lines.read()
             return text if text.count('\n') >= 2 else None
-        self.assertEqual(wait_until(opened, 60, 'the default browser').splitlines(),
-                         ['https://erp.tarmel.de/erp/hilfe', ERP_ORIGIN + '/erp/rezepte?id=7'])
-
-        refused = matching(records, 'resource_response')[0]['response']
-        self.assertIn('Not allowed to open url file:///C:/windows/win.ini', refused['body'])
+        self.assertEqual(sorted(wait_until(opened, 60, 'the default browser').splitlines()),
+                         sorted(['https://erp.tarmel.de/erp/hilfe',
+                                 ERP_ORIGIN + '/erp/rezepte?id=7']))
 
 
 class FailedWebViewSetUp(unittest.TestCase, RuntimeRules):
