@@ -9,6 +9,7 @@
 #include "bridge/page_interface.h"
 #include "platform/page_intrinsics.h"
 #include "platform/protocol_urls.h"
+#include "support/path/native_path.h"
 
 namespace tarmel::bridge {
 
@@ -24,15 +25,6 @@ extern const std::string_view DRAG_REGION_SCRIPT;
 extern const std::string_view DEVTOOLS_KEY_SCRIPT;
 
 namespace {
-
-// Path separator and path-list delimiter of this platform.
-#ifdef _WIN32
-constexpr std::string_view PATH_SEPARATOR = "\\";
-constexpr std::string_view PATH_DELIMITER = ";";
-#else
-constexpr std::string_view PATH_SEPARATOR = "/";
-constexpr std::string_view PATH_DELIMITER = ":";
-#endif
 
 constexpr std::string_view TEMPLATE_PREFIX = "__TEMPLATE_";
 constexpr std::string_view TEMPLATE_SUFFIX = "__";
@@ -65,8 +57,8 @@ TemplateValues template_values(const InvokeKey& key, const platform::WebViewCont
       {"protocol_url_suffix", js_string_literal(platform::PROTOCOL_URL_SUFFIX)},
       {"listeners_function", js_string_literal(LISTENERS_FUNCTION)},
       {"listeners_object", js_string_literal(LISTENERS_OBJECT)},
-      {"path_separator", js_string_literal(PATH_SEPARATOR)},
-      {"path_delimiter", js_string_literal(PATH_DELIMITER)},
+      {"path_separator", js_string_literal(native_path::SEPARATOR)},
+      {"path_delimiter", js_string_literal(native_path::DELIMITER)},
       {"event_support_object", js_string_literal(EVENT_SUPPORT_OBJECT)},
       {"drag_region_attribute", js_string_literal(DRAG_REGION_ATTRIBUTE)},
   };

@@ -1,7 +1,7 @@
 // The page bridge the bridge fuzzers call: the shared test bridge (tests/support/test_bridge.h)
 // with one worker thread: the recording window shell with the windows "main" and "imp-1", the
-// compiled permissions, every built-in command group and a program runner that only writes
-// down what it would start.
+// compiled permissions, every built-in command group and a desktop opener that only writes
+// down what it would hand over.
 //
 // One bridge serves every input of a fuzzer process: building one per input (its worker thread
 // and every command group) cost more than the call itself. So that no input changes the next,

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "bridge/commands/builtin_groups.h"
-#include "bridge/commands/program_runner.h"
 #include "bridge/injected_scripts.h"
 #include "bridge/message_answer.h"
 #include "context/asset_request.h"
@@ -53,7 +52,7 @@ platform::WebViewHooks PageBridge::attach(platform::WindowShell& shell) {
       *bridge_,
       bridge::AppInfo{context_.package.name, semver::to_string(context_.package.version),
                       identifier},
-      platform::user_base_directories(identifier), bridge::run_program);
+      platform::user_base_directories(identifier), bridge::system_desktop_opener());
   bridge_->register_own_command(std::string(IMPERSONATION_COMMAND),
                                 open_impersonation_window(shell, context_.config));
   for (const auto& make_group : command_groups_) bridge_->register_plugin(make_group(*bridge_));

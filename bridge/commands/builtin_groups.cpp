@@ -3,8 +3,8 @@
 namespace tarmel::bridge {
 
 void register_builtin_groups(Bridge& bridge, const AppInfo& info, BaseDirectories directories,
-                             ProgramRunner runner) {
-  bridge.register_plugin(make_opener_commands(bridge, std::move(runner)));
+                             DesktopOpener opener) {
+  bridge.register_plugin(make_opener_commands(bridge, std::move(opener)));
   bridge.register_plugin(make_path_commands(std::move(directories)));
   bridge.register_plugin(make_event_commands(bridge));
   bridge.register_plugin(make_window_commands(bridge.shell()));

@@ -1,7 +1,8 @@
-// "path": lexical path operations with Linux semantics, and the known base directories.
+// "path": lexical path operations with the path rules of the platform the shell runs on, and
+// the known base directories.
 #include "bridge/commands/builtin_groups.h"
-#include "bridge/commands/posix_path.h"
 #include "platform/system_services.h"
+#include "support/path/native_path.h"
 
 namespace tarmel::bridge {
 
@@ -17,9 +18,9 @@ using PathFunction = std::string (*)(std::string_view);
 std::shared_ptr<const CommandGroup> make_path_commands(BaseDirectories directories) {
   auto group = std::make_shared<CommandGroup>("path");
   const std::pair<const char*, PathFunction> one_path[] = {
-      {"normalize", [](std::string_view p) { return normalize_path(p); }},
-      {"dirname", [](std::string_view p) { return dirname_of(p); }},
-      {"extname", [](std::string_view p) { return extname_of(p); }},
+      {"normalize", [](std::string_view p) { return native_path::normalize_path(p); }},
+      {"dirname", [](std::string_view p) { return native_path::dirname_of(p); }},
+      {"extname", [](std::string_view p) { return native_path::extname_of(p); }},
   };
   for (const auto& [command, function] : one_path)
     group->add_sync(command,
@@ -33,22 +34,22 @@ std::shared_ptr<const CommandGroup> make_path_commands(BaseDirectories directori
     if (!path) return path.error();
     auto ext = a.optional_string("ext");
     if (!ext) return ext.error();
-    return Json(basename_of(*path, ext->value_or("")));
+    return Json(native_path::basename_of(*path, ext->value_or("")));
   });
   group->add_sync("is_absolute", [](const CallContext&, const Arguments& a) -> Result<Json> {
     auto path = a.string("path");
     if (!path) return path.error();
-    return Json(is_absolute_path(*path));
+    return Json(native_path::is_absolute_path(*path));
   });
   group->add_sync("join", [](const CallContext&, const Arguments& a) -> Result<Json> {
     auto paths = a.string_list("paths");
     if (!paths) return paths.error();
-    return Json(join_paths(*paths));
+    return Json(native_path::join_paths(*paths));
   });
   group->add_sync("resolve", [](const CallContext&, const Arguments& a) -> Result<Json> {
     auto paths = a.string_list("paths");
     if (!paths) return paths.error();
-    return Json(resolve_path(*paths, platform::current_directory()));
+    return Json(native_path::resolve_path(*paths, platform::current_directory()));
   });
   group->add_sync("resolve_directory",
                   [directories = std::move(directories)](const CallContext&,
@@ -61,7 +62,7 @@ std::shared_ptr<const CommandGroup> make_path_commands(BaseDirectories directori
                     if (base == directories.end() || base->second.empty())
                       return Error{"unknown path: the directory " + *name + " is not known"};
                     if (!path->has_value()) return Json(base->second);
-                    return Json(join_paths({base->second, **path}));
+                    return Json(native_path::join_paths({base->second, **path}));
                   });
   return group;
 }

@@ -14,12 +14,11 @@ enum NoticeResponse { OPEN_FILE = 1, SHOW_IN_FOLDER = 2 };
 constexpr char OPEN_LABEL[] = "_Öffnen";
 constexpr char SHOW_IN_FOLDER_LABEL[] = "Im _Ordner anzeigen";
 
-// Hands `target` to the desktop's default handler. The handler may take its time, so it runs
-// beside the event loop; whether it manages is its own affair, as with any opened file.
-void open_with_desktop(std::string target) {
-  std::thread([target = std::move(target)] {
-    (void)run_program({DESKTOP_OPENER_PROGRAM, target});
-  }).detach();
+// Hands `file` to the desktop: opened with its default handler, or shown in its folder. The
+// desktop may take its time, so this runs beside the event loop; whether it manages is its own
+// affair, as with any opened file.
+void hand_to_desktop(Result<void> (*service)(const std::string&), std::string file) {
+  std::thread([service, file = std::move(file)] { (void)service(file); }).detach();
 }
 
 }  // namespace
@@ -43,7 +42,6 @@ DownloadNotice::DownloadNotice() {
 
 void DownloadNotice::show(const DownloadNoticeText& notice) {
   file_ = notice.file;
-  folder_ = notice.folder;
   gtk_info_bar_set_message_type(GTK_INFO_BAR(bar_),
                                 notice.failed ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO);
   gtk_label_set_text(GTK_LABEL(message_), notice.message.c_str());
@@ -58,10 +56,10 @@ void DownloadNotice::on_response(GtkInfoBar*, gint response, gpointer self) {
   auto* notice = static_cast<DownloadNotice*>(self);
   switch (response) {
     case OPEN_FILE:
-      if (notice->may_open_) open_with_desktop(notice->file_);
+      if (notice->may_open_) hand_to_desktop(open_with_default_handler, notice->file_);
       break;
     case SHOW_IN_FOLDER:
-      open_with_desktop(notice->folder_);
+      hand_to_desktop(show_in_folder, notice->file_);
       break;
     default:  // the close button
       gtk_widget_hide(notice->bar_);

@@ -31,7 +31,6 @@ class DownloadNotice {
   GtkWidget* open_ = nullptr;
   GtkWidget* show_in_folder_ = nullptr;
   std::string file_;
-  std::string folder_;
   bool may_open_ = false;  // the file may be handed to the desktop's opener
 };
 

@@ -140,7 +140,6 @@ WebKitWebView* GtkWindowShell::open_popup(WebKitWebView* opener, WebKitNavigatio
       controller->new_window_requested({uri, opener_uri ? opener_uri : "",
                                         webkit_navigation_action_is_user_gesture(action) != FALSE});
   if (!answer.open) return nullptr;
-  return nullptr;
   WindowDescription description;
   description.label = popup_labels_.next([this](std::string_view label) { return find(label); });
   description.url = uri;

@@ -1,10 +1,11 @@
 // The operating system's services on Linux: getrandom(2), the password database's home
-// folder, getcwd(3) and posix_spawn(3).
+// folder, getcwd(3), posix_spawn(3) and the desktop's opener xdg-open.
 #include "platform/system_services.h"
 
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,9 +13,17 @@
 #include <climits>
 #include <cstring>
 
+#include "support/path/posix_path.h"
+
 extern char** environ;
 
 namespace tarmel::platform {
+namespace {
+
+// The desktop's program that opens a URL, a file or a folder with the default handler.
+constexpr const char* DESKTOP_OPENER_PROGRAM = "xdg-open";
+
+}  // namespace
 
 Result<void> fill_random_bytes(std::span<std::uint8_t> bytes) {
   std::size_t filled = 0;
@@ -70,6 +79,22 @@ Result<void> run_program(const std::vector<std::string>& argv) {
   if (WIFEXITED(status))
     return Error{argv[0] + " exited with status " + std::to_string(WEXITSTATUS(status))};
   return Error{argv[0] + " ended abnormally"};
+}
+
+// xdg-open gets the target as its one argument; a URL or an absolute path never begins with
+// "-", anything that does would be taken for an option and is refused.
+Result<void> open_with_default_handler(const std::string& target) {
+  if (target.empty() || target[0] == '-') return Error{"not a URL or an absolute path: " + target};
+  return run_program({DESKTOP_OPENER_PROGRAM, target});
+}
+
+Result<void> show_in_folder(const std::string& path) {
+  return open_with_default_handler(posix_path::dirname_of(path));
+}
+
+bool path_exists(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0;
 }
 
 }  // namespace tarmel::platform

@@ -1,7 +1,7 @@
 // The page bridge as the unit tests, the fuzzers and the benchmark drive it: a recording window
 // shell with the windows "main" and "imp-1" (titled "Title of <label>"), the compiled
-// permissions or a set of the caller's own, every built-in command group, and a program runner
-// that only writes down what it would start. No display and no web view are involved.
+// permissions or a set of the caller's own, every built-in command group, and a desktop opener
+// that only writes down what it would hand to the desktop. No display and no web view are involved.
 #pragma once
 
 #include <chrono>
@@ -100,12 +100,19 @@ class TestBridge {
         bridge(shell, authority, bridge::InvokeKey::from_text(std::string(TEST_INVOKE_KEY)),
                worker_threads) {
     bridge::register_builtin_groups(bridge, bridge::AppInfo{"Tarmel ERP", "1.0.0", "de.tarmel.erp"},
-                                    {{"home", "/home/user"}},
-                                    [this](const std::vector<std::string>& argv) -> Result<void> {
-                                      launched.push_back(argv);
-                                      return success();
-                                    });
+                                    {{"home", "/home/user"}}, recording_opener());
     reset();
+  }
+
+  // An opener that writes down what it is handed, in `launched`.
+  bridge::DesktopOpener recording_opener() {
+    auto record = [this](const char* service) {
+      return [this, service](const std::string& target) -> Result<void> {
+        launched.push_back({service, target});
+        return success();
+      };
+    };
+    return {record("open"), record("show_in_folder")};
   }
 
   // Puts back everything a call can change: the shell's windows and recorded calls, the
@@ -136,7 +143,8 @@ class TestBridge {
 
   LoopShell shell;
   PermissionAuthority authority;
-  // Written by a worker thread; read once its command has answered.
+  // What the opener was handed, as {"open", target} or {"show_in_folder", path}. Written by a
+  // worker thread; read once its command has answered.
   std::vector<std::vector<std::string>> launched;
   bridge::Bridge bridge;  // last: its workers stop before the rest goes away
 };

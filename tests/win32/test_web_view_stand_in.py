@@ -16,6 +16,7 @@ BUILD = os.environ['TARMEL_WINDOWS_BUILD_DIR']
 SHELL = os.environ['TARMEL_WINDOWS_SHELL']
 STAND_IN = os.environ['TARMEL_STAND_IN_LOADER']
 PROBE = os.environ['TARMEL_WINDOW_PROBE']
+BROWSER_RECORDER = os.environ['TARMEL_DEFAULT_BROWSER_RECORDER']
 ERP_ORIGIN = os.environ['TARMEL_ERP_ORIGIN']
 IDENTIFIER = os.environ['TARMEL_IDENTIFIER']
 USER_AGENT = ('Mozilla/5.0 (Tarmel Desktop) AppleWebKit/537.36 (KHTML, like Gecko) '
@@ -84,6 +85,21 @@ def read_records(path):
     with open(path, encoding='utf-8') as records:
         return [json.loads(line) for line in records.read().splitlines(keepends=True)
                 if line.endswith('\n')]
+
+
+def reg(*argv):
+    """Wine's reg.exe in the tests' prefix; (exit status, standard output)."""
+    result = subprocess.run(['wine', 'reg', *argv], capture_output=True, text=True, timeout=60)
+    return result.returncode, result.stdout
+
+
+def registered_command(key):
+    """The default value of `key` in the prefix's registry, or None when there is none."""
+    status, out = reg('query', key, '/ve')
+    for line in out.splitlines():
+        if 'REG_SZ' in line:
+            return line.split('REG_SZ', 1)[1].strip()
+    return None
 
 
 def matching(records, event, **fields):
@@ -469,6 +485,65 @@ class LocalContentCalls(StandInRun):
         self.assertEqual([r['value'] for r in settings], [False, True])
         granted = self.records.index(self.events('raise', what='devtools_from_local_content')[0])
         self.assertGreater(self.records.index(settings[1]), granted)
+
+
+class OpenerCalls(unittest.TestCase, RuntimeRules):
+    """The ERP page hands addresses to the desktop's default browser: the shell passes each one
+    to ShellExecuteW, which starts the "open" command registered for its scheme. In this prefix
+    that command is a recorder that writes down the address it was started with."""
+
+    def register_recorder(self, record):
+        """The recorder as the "open" command of http and https, for this test only. Wine 8's
+        HKEY_CLASSES_ROOT is HKLM\\Software\\Classes alone (a user's HKCU\\Software\\Classes is
+        not read there), so the command goes there and the one before comes back afterwards."""
+        command = '"%s" "%s" "%%1"' % (windows_name(BROWSER_RECORDER), windows_name(record))
+        for scheme in ('http', 'https'):
+            key = 'HKLM\\Software\\Classes\\%s\\shell\\open\\command' % scheme
+            before = registered_command(key)
+            if before is None:
+                self.addCleanup(reg, 'delete', key, '/f')
+            else:
+                self.addCleanup(reg, 'add', key, '/ve', '/d', before, '/f')
+            self.assertEqual(reg('add', key, '/ve', '/d', command, '/f')[0], 0)
+            self.assertEqual(registered_command(key), command)
+
+    def test_open_url_and_a_blank_link_reach_the_default_browser(self):
+        folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
+        self.addCleanup(shutil.rmtree, folder, True)
+        record = os.path.join(folder, 'default-browser.txt')
+        self.register_recorder(record)
+        install_shell(folder)
+        log = os.path.join(folder, 'stand-in.jsonl')
+        # The shell runs on a desktop that stays until the recorder has written: closing it ends
+        # every Wine program of the prefix, a recorder still starting among them.
+        desktop = WineDesktop()
+        self.addCleanup(desktop.close)
+        stderr_path = os.path.join(folder, 'stderr.txt')
+        shell = desktop.start(os.path.join(folder, 'tarmel-erp.exe'), stderr_path,
+                              {'STAND_IN_LOG': windows_name(log),
+                               'STAND_IN_SCENARIO': 'opener-calls'})
+        status = shell.wait(240)
+        with open(stderr_path, encoding='utf-8', errors='replace') as stderr:
+            self.assertEqual(status, 0, stderr.read())
+        records = read_records(log)
+        self.assert_kept_the_runtime_rules(records)
+
+        answers = [header_map(r['response']['headers']).get('tarmel-response')
+                   for r in matching(records, 'resource_response')]
+        self.assertEqual(answers, ['error', 'ok', 'ok'],
+                         [r['response'] for r in matching(records, 'resource_response')])
+        refused = matching(records, 'resource_response')[0]['response']
+        self.assertIn('Not allowed to open url file:///C:/windows/win.ini', refused['body'])
+
+        def opened():
+            if not os.path.exists(record):
+                return None
+            with open(record, encoding='utf-8') as lines:
+                text = lines.read()
+            return text if text.count('\n') >= 2 else None
+        self.assertEqual(sorted(wait_until(opened, 60, 'the default browser').splitlines()),
+                         sorted(['https://erp.tarmel.de/erp/hilfe',
+                                 ERP_ORIGIN + '/erp/rezepte?id=7']))
 
 
 class FailedWebViewSetUp(unittest.TestCase, RuntimeRules):

@@ -1,5 +1,5 @@
 // The operating system's services on Windows: command-line quoting, the program runner,
-// random bytes and the user's base folders.
+// random bytes, the user's base folders, and what the desktop's opener checks and reports.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -53,6 +53,27 @@ TEST(UserBaseDirectories, AppFoldersAreTheKnownFoldersJoinedWithTheIdentifier) {
   EXPECT_EQ(folders["appCache"], folders["cache"] + "\\de.tarmel.erp");
   EXPECT_EQ(folders["appConfig"], folders["config"] + "\\de.tarmel.erp");
   EXPECT_FALSE(folders["home"].empty());
+}
+
+TEST(PathExists, DriveAndBothSeparators) {
+  const struct {
+    const char* path;
+    bool exists;
+  } cases[] = {
+      {"C:\\windows", true},
+      {"C:/windows/system32", true},
+      {"c:\\WINDOWS\\..\\windows", true},
+      {"C:\\windows\\no-such-file.txt", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(path_exists(c.path), c.exists) << c.path;
+}
+
+// ShellExecuteW's failure comes back as a result with the target and the reason.
+TEST(OpenWithDefaultHandler, AMissingFileIsAClearError) {
+  auto missing = open_with_default_handler("C:\\windows\\no-such-file.txt");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message,
+            "could not open C:\\windows\\no-such-file.txt: the file was not found");
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 
-#include "bridge/commands/posix_path.h"
-#include "bridge/commands/program_runner.h"
+#include "platform/system_services.h"
+#include "support/path/native_path.h"
 #include "tests/unit/bridge/bridge_fixture.h"
 
 namespace tarmel::bridge {
@@ -53,23 +55,75 @@ TEST_F(CommandsTest, OpenUrlChecksTheScopeAndRunsOnAWorker) {
             "error \"Not allowed to open url -x\"");
   EXPECT_EQ(call("plugin:opener|open_url", R"({"url":"https://x/","with":"sh"})"),
             "error \"opening with a chosen program is not supported\"");
-  EXPECT_EQ(launched_,
-            (std::vector<std::vector<std::string>>{{"xdg-open", "https://tarmel.de/hilfe"},
-                                                   {"xdg-open", "mailto:info@tarmel.de"}}));
-  launched_.clear();
-  EXPECT_EQ(
-      call("plugin:opener|reveal_item_in_dir", R"({"paths":["/etc/hostname","/etc/passwd"]})"),
-      "ok null");
-  EXPECT_EQ(launched_, (std::vector<std::vector<std::string>>{{"xdg-open", "/etc"}}));
-  EXPECT_EQ(call("plugin:opener|reveal_item_in_dir", R"({"paths":["relative"]})"),
-            "error \"path relative is not absolute\"");
+  EXPECT_EQ(launched_, (std::vector<std::vector<std::string>>{{"open", "https://tarmel.de/hilfe"},
+                                                              {"open", "mailto:info@tarmel.de"}}));
 }
 
-// Programs that the desktop's opener would run, each held until the test lets them all go.
+// The compiled permissions, and "open_path" (granted to no page) for local content in "main".
+ResolvedPermissions with_open_path() {
+  ResolvedPermissions permissions = build_resolved_permissions();
+  permissions.allowed["plugin:opener|open_path"] = {
+      Grant{std::nullopt, {"main"}, {}, std::nullopt}};
+  return permissions;
+}
+
+// Two files in one folder of this machine, named as this platform writes absolute paths
+// (C:\... under Windows).
+class OpenerPathsTest : public BridgeFixture {
+ protected:
+  OpenerPathsTest() : BridgeFixture(with_open_path()) {}
+  void SetUp() override {
+    for (const std::string* file : {&first_, &second_}) std::ofstream(*file) << "x";
+  }
+  void TearDown() override {
+    for (const std::string* file : {&first_, &second_}) std::remove(file->c_str());
+  }
+
+  std::string open_path(const std::string& path) {
+    return call("plugin:opener|open_path", nlohmann::json{{"path", path}}.dump());
+  }
+  std::string reveal(const std::vector<std::string>& paths) {
+    return call("plugin:opener|reveal_item_in_dir", nlohmann::json{{"paths", paths}}.dump());
+  }
+
+  const std::string folder_ = ::testing::TempDir();
+  const std::string first_ = native_path::join_paths({folder_, "opener-first.txt"});
+  const std::string second_ = native_path::join_paths({folder_, "opener-second.txt"});
+};
+
+TEST_F(OpenerPathsTest, AbsolutePathsOfThisPlatformReachTheOpener) {
+  ASSERT_TRUE(native_path::is_absolute_path(first_)) << first_;
+  EXPECT_EQ(open_path(first_), "ok null");
+  EXPECT_EQ(reveal({first_, second_}), "ok null");
+  // One file manager window for the folder of both, showing the first.
+  EXPECT_EQ(launched_,
+            (std::vector<std::vector<std::string>>{{"open", first_}, {"show_in_folder", first_}}));
+}
+
+TEST_F(OpenerPathsTest, RelativeAndMissingPathsAreRefusedBeforeTheOpener) {
+  const std::string missing = native_path::join_paths({folder_, "opener-missing.txt"});
+  const std::pair<std::string, std::string> cases[] = {
+      {"relative", "path relative is not absolute"},
+      {"./opener-first.txt", "path ./opener-first.txt is not absolute"},
+      // Relative to the current folder of drive C:, and to the current drive.
+      {"C:relative", "path C:relative is not absolute"},
+      {"\\rooted", "path \\rooted is not absolute"},
+      {"-x", "path -x is not absolute"},
+      {missing, "path " + missing + " does not exist"},
+  };
+  for (const auto& [path, error] : cases) {
+    const std::string answer = "error " + nlohmann::json(error).dump();
+    EXPECT_EQ(open_path(path), answer) << path;
+    EXPECT_EQ(reveal({first_, path}), answer) << path;
+  }
+  EXPECT_EQ(launched_, (std::vector<std::vector<std::string>>{}));
+}
+
+// Handovers to the desktop's opener, each held until the test lets them all go.
 class HeldPrograms {
  public:
   ~HeldPrograms() { release(); }
-  Result<void> run(const std::vector<std::string>&) {
+  Result<void> run(const std::string&) {
     std::unique_lock lock(mutex_);
     released_.wait(lock, [this] { return free_; });
     return success();
@@ -98,11 +152,12 @@ TEST(OpenerCommands, RefusesACallWhileTheMostThatMayWaitDo) {
   HeldPrograms programs;
   std::atomic<int> started{0};
   Bridge bridge(shell, authority, InvokeKey::from_text(std::string(testing::TEST_INVOKE_KEY)), 1);
+  const auto held = [&](const std::string& target) {
+    ++started;
+    return programs.run(target);
+  };
   register_builtin_groups(bridge, AppInfo{"Tarmel ERP", "1.0.0", "de.tarmel.erp"}, {},
-                          [&](const std::vector<std::string>& argv) {
-                            ++started;
-                            return programs.run(argv);
-                          });
+                          DesktopOpener{held, held});
   // Declared after the bridge, so the programs are let go before its workers are joined.
   const std::unique_ptr<HeldPrograms, void (*)(HeldPrograms*)> let_go(
       &programs, [](HeldPrograms* held) { held->release(); });
@@ -149,40 +204,33 @@ TEST(OpenerCommands, RefusesACallWhileTheMostThatMayWaitDo) {
   EXPECT_EQ(text_of(*answers[ACCEPTED + 1]), "ok null");
 }
 
-TEST(PosixPath, LexicalOperations) {
-  struct Case {
-    std::string got;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {normalize_path("/a/./b/../c/"), "/a/c/"},
-      {normalize_path(""), "."},
-      {normalize_path("../../x"), "../../x"},
-      {normalize_path("/../x"), "/x"},
-      {normalize_path("a/.."), "."},
-      {join_paths({"/home", "user/", "../docs", "", "f.txt"}), "/home/docs/f.txt"},
-      {join_paths({}), "."},
-      {resolve_path({"a", "/b", "c/../d"}, "/cwd"), "/b/d"},
-      {resolve_path({"a/"}, "/cwd"), "/cwd/a"},
-      {resolve_path({}, "/cwd"), "/cwd"},
-      {dirname_of("/a/b/"), "/a"},
-      {dirname_of("/a"), "/"},
-      {dirname_of("a"), "."},
-      {basename_of("/a/b.txt"), "b.txt"},
-      {basename_of("/a/b.txt", ".txt"), "b"},
-      {basename_of("/a/dir/"), "dir"},
-      {extname_of("/a/b.tar.gz"), ".gz"},
-      {extname_of("/a/.bashrc"), ""},
-      {extname_of("/a/b."), "."},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
-}
-
+// The path commands follow the path rules of the platform the shell runs on.
 TEST_F(CommandsTest, PathCommands) {
-  EXPECT_EQ(call("plugin:path|join", R"({"paths":["/a","b"]})"), "ok \"/a/b\"");
-  EXPECT_EQ(call("plugin:path|is_absolute", R"({"path":"a"})"), "ok false");
-  EXPECT_EQ(call("plugin:path|resolve_directory", R"({"directory":"home","path":"x"})"),
-            "ok \"/home/user/x\"");
+  const struct {
+    const char* command;
+    const char* arguments;
+    const char* on_linux;
+    const char* on_windows;
+  } cases[] = {
+      {"join", R"({"paths":["/a","b"]})", R"(ok "/a/b")", R"(ok "\\a\\b")"},
+      {"join", R"({"paths":["C:\\a","b/c"]})", R"(ok "C:\\a/b/c")", R"(ok "C:\\a\\b\\c")"},
+      {"is_absolute", R"({"path":"a"})", "ok false", "ok false"},
+      {"is_absolute", R"({"path":"/a"})", "ok true", "ok false"},
+      {"is_absolute", R"({"path":"C:\\a"})", "ok false", "ok true"},
+      {"dirname", R"({"path":"C:\\a\\b"})", R"(ok ".")", R"(ok "C:\\a")"},
+      {"normalize", R"({"path":"C:/a/../b"})", R"(ok "C:/b")", R"(ok "C:\\b")"},
+      {"resolve_directory", R"({"directory":"home","path":"x"})", R"(ok "/home/user/x")",
+       R"(ok "\\home\\user\\x")"},
+  };
+#ifdef _WIN32
+  constexpr bool on_windows = true;
+#else
+  constexpr bool on_windows = false;
+#endif
+  for (const auto& c : cases)
+    EXPECT_EQ(call(std::string("plugin:path|") + c.command, c.arguments),
+              on_windows ? c.on_windows : c.on_linux)
+        << c.command << " " << c.arguments;
   EXPECT_EQ(call("plugin:path|resolve_directory", R"({"directory":"nowhere"})"),
             "error \"unknown path: the directory nowhere is not known\"");
   EXPECT_EQ(call("plugin:path|join", R"({"paths":"/a"})"),
@@ -191,6 +239,7 @@ TEST_F(CommandsTest, PathCommands) {
 }
 
 TEST(RunProgram, RunsAnArgumentVectorAndReportsTheExit) {
+  using platform::run_program;
   EXPECT_TRUE(run_program({"true"}).ok());
   auto failed = run_program({"false"});
   ASSERT_FALSE(failed.ok());
@@ -198,6 +247,13 @@ TEST(RunProgram, RunsAnArgumentVectorAndReportsTheExit) {
   // The argument is one argv entry, never shell text.
   EXPECT_TRUE(run_program({"test", "a;false", "=", "a;false"}).ok());
   EXPECT_FALSE(run_program({"/nonexistent/program"}).ok());
+}
+
+// xdg-open would take an argument that begins with "-" for an option.
+TEST(RunProgram, TheDesktopOpenerTakesNoOption) {
+  auto refused = platform::open_with_default_handler("--help");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, "not a URL or an absolute path: --help");
 }
 
 }  // namespace

@@ -99,6 +99,10 @@ constexpr Scenario SCENARIOS[] = {
     {"local-content-calls",
      "instead of the page calls: internal_toggle_devtools over the \"ipc\" host, from the ERP "
      "page and then from the shell's own local content (Origin http://tarmel.localhost)"},
+    {"opener-calls",
+     "instead of the page calls: the ERP page calls plugin:opener|open_url over the \"ipc\" host "
+     "with a file: URL (outside the opener's scope), with an https address, and as the link-click "
+     "script does for a \"_blank\" link to an ERP page"},
     {"requests",
      "instead of the page calls: the request scenario (preflight, calls without Origin or body "
      "stream, a body over the cap, requests of frames, workers and look-alike hosts, a message "

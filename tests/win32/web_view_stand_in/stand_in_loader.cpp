@@ -2177,6 +2177,7 @@ void open_second_private_window(WebView* main_view, const std::wstring& origin,
 
 void play_request_scenario();
 void play_local_content_calls();
+void play_opener_calls();
 
 // A posted call as the transport sends it from a document: with that document's id in its
 // options.
@@ -2188,6 +2189,7 @@ std::wstring with_document_id(const std::wstring& message, const std::wstring& i
 void start_scenario() {
   if (scenario_active("requests")) return play_request_scenario();
   if (scenario_active("local-content-calls")) return play_local_content_calls();
+  if (scenario_active("opener-calls")) return play_opener_calls();
   WebView* main_view = web_views.front();
   const std::string key = invoke_key_of(*main_view);
   LPWSTR shown = nullptr;
@@ -2409,6 +2411,29 @@ void play_local_content_calls() {
   play_steps({
       {"devtools_from_erp_page", call(devtools, erp)},
       {"devtools_from_local_content", call(devtools, local)},
+  });
+}
+
+// ---- the ERP page hands addresses to the desktop (STAND_IN_SCENARIO=opener-calls) -------------
+// The stand-in runs no page script: each call is the request that the bridge's transport sends
+// for plugin:opener|open_url, as the page's own call and as the link-click script's call for a
+// "_blank" link (its arguments object holds the link's parsed URL, which travels as its text).
+void play_opener_calls() {
+  WebView* main_view = web_views.front();
+  const std::wstring key = to_wide(invoke_key_of(*main_view));
+  const std::wstring erp = origin_of(main_view->source());
+  const std::wstring json = L"application/json";
+  auto open_url = [=](const std::wstring& url) {
+    return [=]() {
+      const std::string body = "{\"url\":\"" + to_utf8(url) + "\"}";
+      main_view->raise_resource_request(
+          ipc_call(L"plugin%3Aopener%7Copen_url", erp, key, json, text_stream(body)));
+    };
+  };
+  play_steps({
+      {"open_url_outside_the_scope", open_url(L"file:///C:/windows/win.ini")},
+      {"open_url_from_erp_page", open_url(L"https://erp.tarmel.de/erp/hilfe")},
+      {"blank_link_on_erp_page", open_url(erp + L"/erp/rezepte?id=7")},
   });
 }
 

@@ -1,6 +1,8 @@
-#include "bridge/commands/posix_path.h"
+#include "support/path/posix_path.h"
 
-namespace tarmel::bridge {
+#include "support/path/path_segments.h"
+
+namespace tarmel::posix_path {
 
 namespace {
 
@@ -9,29 +11,10 @@ std::string_view strip_trailing_slashes(std::string_view path) {
   return path;
 }
 
+bool is_slash(char c) { return c == '/'; }
+
 std::string fold_segments(std::string_view path, bool absolute) {
-  std::vector<std::string_view> stack;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const auto end = std::min(path.find('/', start), path.size());
-    const std::string_view segment = path.substr(start, end - start);
-    start = end + 1;
-    if (segment.empty() || segment == ".") continue;
-    if (segment == "..") {
-      if (!stack.empty() && stack.back() != "..")
-        stack.pop_back();
-      else if (!absolute)
-        stack.push_back(segment);
-      continue;
-    }
-    stack.push_back(segment);
-  }
-  std::string out;
-  for (std::size_t i = 0; i < stack.size(); ++i) {
-    if (i) out += '/';
-    out += stack[i];
-  }
-  return out;
+  return path_rules::fold_segments(path, !absolute, is_slash, '/');
 }
 
 }  // namespace
@@ -80,18 +63,13 @@ std::string dirname_of(std::string_view path) {
 std::string basename_of(std::string_view path, std::string_view ext) {
   path = strip_trailing_slashes(path);
   if (path == "/") return "";
-  std::string_view base =
+  const std::string_view base =
       path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
-  if (!ext.empty() && base.size() > ext.size() && base.ends_with(ext))
-    base.remove_suffix(ext.size());
-  return std::string(base);
+  return path_rules::without_extension(base, ext);
 }
 
 std::string extname_of(std::string_view path) {
-  const std::string base = basename_of(path);
-  const auto dot = base.rfind('.');
-  if (dot == std::string::npos || dot == 0) return "";
-  return base.substr(dot);
+  return path_rules::extension_of(basename_of(path));
 }
 
-}  // namespace tarmel::bridge
+}  // namespace tarmel::posix_path

@@ -5,7 +5,11 @@
 #include <string_view>
 #include <vector>
 
-namespace tarmel::bridge {
+namespace tarmel::posix_path {
+
+// What a page reads as the path separator and the delimiter of path lists.
+inline constexpr std::string_view SEPARATOR = "/";
+inline constexpr std::string_view DELIMITER = ":";
 
 // Removes "." and empty segments and folds "..": "/a/./b/../c/" -> "/a/c/", "" -> ".".
 std::string normalize_path(std::string_view path);
@@ -20,4 +24,4 @@ std::string basename_of(std::string_view path, std::string_view ext = {});
 std::string extname_of(std::string_view path);
 inline bool is_absolute_path(std::string_view path) { return !path.empty() && path[0] == '/'; }
 
-}  // namespace tarmel::bridge
+}  // namespace tarmel::posix_path
