@@ -1,5 +1,7 @@
 #include "platform/win32/shell_window.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/win32/resource_ids.h"
@@ -126,6 +128,40 @@ void ShellWindow::set_menu_bar(HMENU menu) {
     SetWindowPos(window_, nullptr, placed.left, placed.top - up, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
+}
+
+LogicalSize ShellWindow::logical_client_size() const {
+  RECT client{};
+  GetClientRect(window_, &client);
+  const double scale = scale_of(GetDpiForWindow(window_));
+  return LogicalSize{static_cast<int>(std::lround(client.right / scale)),
+                     static_cast<int>(std::lround(client.bottom / scale))};
+}
+
+void ShellWindow::place_as_popup(const ScreenRectangle& requested, LogicalSize fallback) {
+  const RECT work = work_area_of(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST));
+  const UINT dpi = GetDpiForWindow(window_);
+  const double scale = scale_of(dpi);
+  const auto logical = [scale](LONG physical) {
+    return static_cast<int>(std::lround(physical / scale));
+  };
+  const ScreenRectangle placed = place_popup(
+      requested, fallback,
+      ScreenRectangle{logical(work.left), logical(work.top), logical(work.right - work.left),
+                      logical(work.bottom - work.top)});
+  const SIZE outer = outer_size_for_client(
+      scale_to_dpi(LogicalSize{placed.width, placed.height}, dpi), style_of(window_),
+      ex_style_of(window_), GetMenu(window_) != nullptr, dpi);
+  // The client area goes where the page asked; the frame around it stays on the work area too.
+  LONG x = static_cast<LONG>(std::lround(placed.x * scale));
+  LONG y = static_cast<LONG>(std::lround(placed.y * scale));
+  x = std::max(work.left, std::min(x, work.right - outer.cx));
+  y = std::max(work.top, std::min(y, work.bottom - outer.cy));
+  SetWindowPos(window_, nullptr, x, y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void ShellWindow::set_title(const std::string& title) {
+  SetWindowTextW(window_, to_wide(title).c_str());
 }
 
 void ShellWindow::show_and_focus() {

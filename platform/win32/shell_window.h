@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/popup_window.h"
 #include "platform/win32/web_view_host.h"
 #include "platform/window_shell.h"
 #include "support/result.h"
@@ -38,6 +39,12 @@ class ShellWindow {
   // Gives the window a menu bar; the client area keeps its size, and a centred window is
   // placed again on its work area.
   void set_menu_bar(HMENU menu);
+  // The client area's size in logical pixels.
+  LogicalSize logical_client_size() const;
+  // Places a pop-up where its page asked (platform/popup_window.h: `requested` in logical
+  // pixels, 0 where not asked, `fallback` the size then), wholly on its monitor's work area.
+  void place_as_popup(const ScreenRectangle& requested, LogicalSize fallback);
+  void set_title(const std::string& title);
   void show_and_focus();
   void show();
   void focus();

@@ -8,6 +8,7 @@ import shutil
 import tempfile
 import time
 import unittest
+import urllib.parse
 
 from wine_desktop import WineDesktop, wait_until
 
@@ -543,18 +544,18 @@ class HeldProfileFolder(unittest.TestCase, RuntimeRules):
         self.assert_kept_the_runtime_rules(records)
 
 
-class ShellDrivenByAPerson(unittest.TestCase, RuntimeRules):
-    """The shell on its login page, left alone by the stand-in ("idle") and driven with the
-    keyboard, the window manager, the tray and a later start."""
+class DrivenShell(RuntimeRules):
+    """The shell on its login page, started with the stand-in playing `scenario` plus "idle" (no
+    page calls, no window closed by the stand-in): the test drives it and reads the record."""
 
-    def setUp(self):
+    def start_shell(self, scenario='idle'):
         self.folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
         self.addCleanup(shutil.rmtree, self.folder, True)
         self.exe = install_shell(self.folder)
         self.log = os.path.join(self.folder, 'stand-in.jsonl')
         self.desktop = WineDesktop()
         self.addCleanup(self.desktop.close)
-        self.env = {'STAND_IN_LOG': windows_name(self.log), 'STAND_IN_SCENARIO': 'idle'}
+        self.env = {'STAND_IN_LOG': windows_name(self.log), 'STAND_IN_SCENARIO': scenario}
         self.shell = self.desktop.start(self.exe, os.path.join(self.folder, 'stderr.txt'),
                                         self.env)
         self.window = wait_until(
@@ -562,8 +563,36 @@ class ShellDrivenByAPerson(unittest.TestCase, RuntimeRules):
                                    check=False).split(), 60, 'the main window')[0]
         wait_until(lambda: self.events('navigate', view=1), 60, 'the login page')
 
+    def records(self):
+        return read_records(self.log)
+
     def events(self, event, **fields):
-        return matching(read_records(self.log), event, **fields)
+        return matching(self.records(), event, **fields)
+
+    def activate(self):
+        self.desktop.x('xdotool', 'windowactivate', '--sync', self.window)
+
+    def quit_through_the_menu(self):
+        """"Beenden": the fifth entry of "Datei", reached with F10 and the arrow keys; the shell
+        ends with status 0; the record of the whole run."""
+        for key in ('F10', 'Down', 'Down', 'Down', 'Down', 'Down', 'Return'):
+            self.activate()
+            self.desktop.x('xdotool', 'key', '--window', self.window, key)
+        self.assertEqual(self.shell.wait(60), 0)
+        return self.records()
+
+    def stderr(self):
+        with open(os.path.join(self.folder, 'stderr.txt'), encoding='utf-8',
+                  errors='replace') as stderr:
+            return stderr.read()
+
+
+class ShellDrivenByAPerson(unittest.TestCase, DrivenShell):
+    """The shell on its login page, left alone by the stand-in ("idle") and driven with the
+    keyboard, the window manager, the tray and a later start."""
+
+    def setUp(self):
+        self.start_shell()
 
     def state(self):
         return self.desktop.wine(PROBE, 'state', APP_TITLE)[1]
@@ -571,9 +600,6 @@ class ShellDrivenByAPerson(unittest.TestCase, RuntimeRules):
     def minimise(self):
         self.desktop.x('xdotool', 'windowminimize', '--sync', self.window)
         wait_until(lambda: 'minimized=1' in self.state(), 15, 'the minimised window')
-
-    def activate(self):
-        self.desktop.x('xdotool', 'windowactivate', '--sync', self.window)
 
     def restore_from_tray(self):
         tray = wait_until(lambda: self.desktop.x('xdotool', 'search', '--name', WINE_TRAY_TITLE,
@@ -605,13 +631,74 @@ class ShellDrivenByAPerson(unittest.TestCase, RuntimeRules):
                    'NotifyParentWindowPositionChanged')
 
     def test_quit_item_closes_the_web_view_before_the_process_ends(self):
-        # "Beenden": the fifth entry of "Datei", reached with F10 and the arrow keys.
-        for key in ('F10', 'Down', 'Down', 'Down', 'Down', 'Down', 'Return'):
-            self.activate()
-            self.desktop.x('xdotool', 'key', '--window', self.window, key)
-        self.assertEqual(self.shell.wait(60), 0)
-        records = read_records(self.log)
+        records = self.quit_through_the_menu()
         self.assertEqual([r['view'] for r in matching(records, 'controller_closed')], [1])
+        self.assert_kept_the_runtime_rules(records)
+
+
+
+LOGIN = ERP_ORIGIN + '/erp/login'
+UNREACHABLE_PAGE = 'http://tarmel.localhost/nicht-erreichbar.html?'
+
+
+class PageRecovery(unittest.TestCase, DrivenShell):
+    """The main window's page is lost (a process of the runtime fails, the ERP cannot be
+    reached) and the shell brings it back."""
+
+    def after(self, records, record, event, **fields):
+        return matching(records[records.index(record) + 1:], event, **fields)
+
+    def test_renderer_crash_reloads_the_shown_page(self):
+        self.start_shell('idle,render-process-failed')
+        failed = wait_until(lambda: self.events('process_failed', view=1), 60, 'the crash')[0]
+        wait_until(lambda: self.after(self.records(), failed, 'navigate', view=1), 30,
+                   'the reload')
+        records = self.quit_through_the_menu()
+        self.assertEqual([r['uri'] for r in self.after(records, failed, 'navigate')], [LOGIN])
+        self.assert_kept_the_runtime_rules(records)
+
+    def test_browser_process_gone_gives_the_window_a_new_web_view(self):
+        self.start_shell('idle,browser-process-failed')
+        failed = wait_until(lambda: self.events('process_failed', view=1), 60, 'the failure')[0]
+        wait_until(lambda: [r for r in self.after(self.records(), failed, 'navigate')
+                            if r['view'] != 1], 60, 'the new web view\'s page')
+        records = self.quit_through_the_menu()
+        later = records[records.index(failed) + 1:]
+        # The closed web view is let go; a new environment on the same profile folder, and in it
+        # a new web view for the same window, not private, with the page bridge before its page.
+        self.assertEqual([r['view'] for r in matching(later, 'controller_closed')][:1], [1])
+        environments = matching(records, 'environment')
+        self.assertEqual(len(environments), 2)
+        self.assertEqual(environments[1]['user_data_folder'], environments[0]['user_data_folder'])
+        created = matching(later, 'controller_requested')
+        self.assertEqual([(c['with_options'], c['in_private'], c['parent_is_window'])
+                          for c in created], [(True, False, True)])
+        view = created[0]['view']
+        first = matching(later, 'navigate', view=view)[0]
+        self.assertEqual(first['uri'], LOGIN)
+        self.assertEqual(first['scripts_registered'], first['scripts_asked'])
+        self.assertEqual(first['scripts_asked'], 10)
+        self.assertEqual(matching(later, 'navigate', view=1), [])
+        self.assert_kept_the_runtime_rules(records)
+
+    def test_unreachable_erp_shows_the_shells_page_and_is_tried_again(self):
+        self.start_shell('idle,navigation-failed')
+        page = wait_until(lambda: [r for r in self.events('navigate', view=1)
+                                   if r['uri'].startswith(UNREACHABLE_PAGE)], 60,
+                          'the page about the unreachable ERP')[0]
+        # Tried again after 30 s (the network's return cannot be raised here).
+        wait_until(lambda: self.after(self.records(), page, 'navigate', view=1), 60,
+                   'the ERP tried again')
+        records = self.quit_through_the_menu()
+        query = urllib.parse.parse_qs(urllib.parse.urlsplit(page['uri']).query)
+        # The failed address, and the runtime's CONNECTION_ABORTED in the shell's words.
+        self.assertEqual(query, {'adresse': [LOGIN], 'grund': [
+            'Die Verbindung zum Server ist fehlgeschlagen. (CONNECTION_ABORTED)']})
+        self.assertEqual([(r['uri'], r['cancelled']) for r in
+                          matching(records, 'navigation_starting', view=1)],
+                         [(LOGIN, False), (page['uri'], False), (LOGIN, False)])
+        self.assertEqual([r['uri'] for r in self.after(records, page, 'navigate', view=1)],
+                         [LOGIN])
         self.assert_kept_the_runtime_rules(records)
 
 
