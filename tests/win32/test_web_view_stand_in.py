@@ -704,3 +704,201 @@ class PageRecovery(unittest.TestCase, DrivenShell):
 
 if __name__ == '__main__':
     unittest.main()
+
+
+HOST = os.environ['TARMEL_STAND_IN_HOST']
+REFUSED = '0x80070057'  # E_INVALIDARG
+CLOSED = '0x8007139f'  # HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
+CANNOT_CONNECT = 12  # COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT
+
+
+class StandInEnforcesTheRuntimeRules(unittest.TestCase):
+    """The stand-in itself, driven by a host of the tests' own (stand_in_host.cpp) that answers
+    new-window requests, process failures and failed navigations rightly or wrongly: each wrong
+    answer is refused and recorded as the runtime documents it, each right one is carried out."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = WineDesktop()
+        cls.folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
+        shutil.copy(HOST, cls.folder)
+        shutil.copy(STAND_IN, os.path.join(cls.folder, 'WebView2Loader.dll'))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def play(self, case, scenario):
+        """Runs the host with `case` against the stand-in playing `scenario`; (the host's lines,
+        the stand-in's records)."""
+        run = tempfile.mkdtemp(dir=self.folder)
+        log = os.path.join(run, 'stand-in.jsonl')
+        lines = os.path.join(run, 'host.txt')
+        process = self.desktop.start(os.path.join(self.folder, os.path.basename(HOST)), lines, {
+            'STAND_IN_HOST_CASE': case, 'STAND_IN_SCENARIO': scenario + ',idle',
+            'STAND_IN_LOG': windows_name(log)})
+        self.assertEqual(process.wait(timeout=120), 0)
+        with open(lines, encoding='utf-8') as said:
+            host_lines = said.read().splitlines()
+        records = read_records(log)
+        self.assertIn('end', host_lines)
+        self.assertEqual(matching(records, 'process_end')[0]['unreleased'], {})
+        return host_lines, records
+
+    def rules_broken(self, records):
+        return [r['rule'] for r in matching(records, 'violation')]
+
+    def test_new_window_answers(self):
+        # (host case, the host's call results, the violations, what the runtime then does)
+        cases = [
+            ('new-window-attached', ['put_NewWindow 0x00000000', 'Complete 0x00000000'], [],
+             'new_web_view'),
+            ('new-window-navigated', ['put_NewWindow ' + REFUSED],
+             ['NewWindow given a web view that has navigated'], 'nothing_opens'),
+            ('new-window-other-environment', ['put_NewWindow ' + REFUSED],
+             ['NewWindow given a web view of another environment'], 'nothing_opens'),
+            ('new-window-other-profile', ['put_NewWindow ' + REFUSED],
+             ['NewWindow given a web view of another profile'], 'nothing_opens'),
+            ('new-window-after-decided', ['put_NewWindow ' + CLOSED],
+             ['new-window request answered after it was decided'], 'runtime_window'),
+            ('new-window-deferral-twice', ['Complete 0x00000000', 'Complete ' + CLOSED],
+             ['deferral completed twice'], 'nothing_opens'),
+            ('new-window-handled', [], [], 'nothing_opens'),
+            ('new-window-ignored', [], [], 'runtime_window'),
+        ]
+        for case, calls, violations, outcome in cases:
+            with self.subTest(case=case):
+                lines, records = self.play(case, 'new-window-erp-blank-script')
+                self.assertEqual([l for l in lines if l.startswith(('put_NewWindow', 'Complete'))],
+                                 calls)
+                self.assertEqual(self.rules_broken(records), violations)
+                decided = matching(records, 'new_window_decided')
+                self.assertEqual([d['outcome'] for d in decided], [outcome])
+                # What the page asked for reaches the host as the runtime hands it over.
+                self.assertIn('uri about:blank user_initiated 0', lines)
+                self.assertIn('features 1 120 80 1 400 300', lines)
+                self.assertIn('name etikett frame https://erp.example/erp/login', lines)
+
+    def test_the_given_web_view_loads_the_requested_address_after_the_deferral(self):
+        lines, records = self.play('new-window-attached', 'new-window-erp-click')
+        decided = matching(records, 'new_window_decided')[0]
+        self.assertEqual(decided['new_view'], 2)
+        complete = records.index(decided)
+        loads = [r for r in records[complete:] if r['event'] == 'navigation_completed']
+        self.assertEqual([(r['view'], r['success']) for r in loads], [(2, True)])
+        self.assertEqual(matching(records, 'navigation_starting', view=2)[0]['uri'],
+                         'https://erp.example/erp/rezept/42')
+
+    def test_a_browser_process_exit_closes_every_web_view_of_its_environment(self):
+        lines, records = self.play('browser-exit', 'browser-process-failed')
+        self.assertIn('process_failed 0 3', lines)  # BROWSER_PROCESS_EXITED, CRASHED
+        # The dead web view and its environment refuse; a new environment works.
+        self.assertIn('Navigate ' + CLOSED, lines)
+        self.assertIn('CreateCoreWebView2Controller ' + CLOSED, lines)
+        self.assertEqual(self.rules_broken(records), [
+            'call after the browser process exited',
+            "controller asked of an environment whose browser process exited"])
+        fresh = matching(records, 'controller_requested', environment=2)
+        self.assertEqual(len(fresh), 1)
+        self.assertEqual(matching(records, 'navigation_completed', view=fresh[0]['view'])[0]
+                         ['success'], True)
+
+    def test_a_render_process_exit_leaves_the_web_view_usable(self):
+        lines, records = self.play('render-exit', 'render-process-failed')
+        self.assertIn('process_failed 1 3', lines)  # RENDER_PROCESS_EXITED, CRASHED
+        self.assertIn('Reload 0x00000000', lines)
+        self.assertEqual(self.rules_broken(records), [])
+        self.assertEqual([r['success'] for r in matching(records, 'navigation_completed', view=1)],
+                         [True, True])
+
+    def test_failed_loads_of_the_erp_carry_their_web_error_status(self):
+        statuses = [('erp-connection-aborted', 9), ('erp-timeout', 7), ('erp-disconnected', 11),
+                    ('erp-cannot-connect', CANNOT_CONNECT), ('erp-host-name-not-resolved', 13),
+                    ('erp-operation-canceled', 14)]
+        for scenario, status in statuses:
+            with self.subTest(scenario=scenario):
+                lines, records = self.play('load-once', scenario)
+                completed = matching(records, 'navigation_completed', view=1)
+                self.assertEqual([(r['success'], r['web_error_status']) for r in completed],
+                                 [(False, status)])
+                self.assertIn('navigation_completed 0 %d' % status, lines)
+
+    def test_the_erp_unreachable_twice_then_reachable(self):
+        lines, records = self.play('unreachable', 'erp-unreachable-twice')
+        completed = matching(records, 'navigation_completed', view=1)
+        self.assertEqual([(r['success'], r['web_error_status']) for r in completed],
+                         [(False, CANNOT_CONNECT), (False, CANNOT_CONNECT), (True, 0)])
+
+    def test_download_answers(self):
+        # (host case, scenario, the host's call results, violations, decision, the end state)
+        completed = 'download_state 2 0 file %d' % len('Tarmel stand-in download\r\n')
+        cases = [
+            ('download-default', 'download-erp-export', [], [],
+             {'runtime_download_ui': True, 'cancel': False}, completed),
+            ('download-handled', 'download-erp-export',
+             ['put_ResultFilePath 0x00000000', 'put_Handled 0x00000000'], [],
+             {'runtime_download_ui': False, 'cancel': False}, completed),
+            ('download-relative', 'download-erp-export',
+             ['put_ResultFilePath ' + REFUSED, 'put_Handled 0x00000000'],
+             ['ResultFilePath not an absolute path'],
+             {'runtime_download_ui': False, 'cancel': False}, completed),
+            ('download-deferred-cancel', 'download-erp-export',
+             ['put_Cancel 0x00000000', 'Complete 0x00000000'], [],
+             {'runtime_download_ui': False, 'cancel': True}, None),
+            ('download-after-decided', 'download-erp-export', ['put_Handled ' + CLOSED],
+             ['download answered after it was decided'],
+             {'runtime_download_ui': True, 'cancel': False}, completed),
+            # NETWORK_FAILED: the transfer breaks off, no file is left.
+            ('download-default', 'download-failed', [], [],
+             {'runtime_download_ui': True, 'cancel': False}, 'download_state 1 %d no_file' % 12),
+        ]
+        for case, scenario, calls, violations, decision, end in cases:
+            with self.subTest(case=case, scenario=scenario):
+                lines, records = self.play(case, scenario)
+                self.assertEqual([l for l in lines if l.startswith(
+                    ('put_ResultFilePath', 'put_Handled', 'put_Cancel', 'Complete'))], calls)
+                self.assertEqual(self.rules_broken(records), violations)
+                decided = matching(records, 'download_decided')
+                self.assertEqual(len(decided), 1)
+                self.assertEqual({k: decided[0][k] for k in decision}, decision)
+                self.assertEqual([l for l in lines if l.startswith('download_state')],
+                                 [end] if end else [])
+                self.assertTrue([l for l in lines if l.startswith('default_path C:\\')], lines)
+
+    def test_a_download_at_the_hosts_path_lands_there(self):
+        lines, records = self.play('download-handled', 'download-erp-export')
+        path = matching(records, 'download_decided')[0]['path']
+        self.assertTrue(path.startswith('Z:'), path)
+        host_path = path[2:].replace('\\', '/')
+        with open(host_path, encoding='ascii', newline='') as downloaded:
+            self.assertEqual(downloaded.read(), 'Tarmel stand-in download\r\n')
+
+    def test_hostile_download_names_reach_the_host_as_the_server_sent_them(self):
+        for scenario, disposition in [
+                ('download-hostile-name', 'attachment; filename="..\\x.exe"'),
+                ('download-control-characters', 'attachment; filename="be\x01leg\n\x1b.pdf"')]:
+            with self.subTest(scenario=scenario):
+                lines, records = self.play('download-handled', scenario)
+                starting = matching(records, 'download_starting')
+                self.assertEqual([s['content_disposition'] for s in starting], [disposition])
+
+    def test_zoom_keys(self):
+        keys = [0xBB, 0x6B, 0xBD, 0x6D, 0x30, 0x60]  # OEM_PLUS ADD OEM_MINUS SUBTRACT '0' NUMPAD0
+        # (host case, where each key goes)
+        cases = [('zoom-handled', 'shell'), ('zoom-ignored', 'runtime_zoom'),
+                 ('zoom-disabled', 'page')]
+        for case, goes_to in cases:
+            with self.subTest(case=case):
+                lines, records = self.play(case, 'zoom-keys')
+                # KEY_DOWN (0) with Ctrl held, as GetKeyState reports it inside the handler.
+                self.assertEqual([l for l in lines if l.startswith('key ')],
+                                 ['key %d kind 0 ctrl' % key for key in keys])
+                pressed = matching(records, 'accelerator_key')
+                self.assertEqual([(p['key'], p['goes_to']) for p in pressed],
+                                 [(key, goes_to) for key in keys])
+
+    def test_zoom_factor_set_by_the_host_raises_no_event_the_persons_zoom_does(self):
+        lines, records = self.play('zoom-set', 'zoom-by-the-user')
+        self.assertEqual([l for l in lines if l.startswith(('zoom', 'put_Zoom'))],
+                         ['put_ZoomFactor 0x00000000', 'zoom_factor 1.50', 'zoom_changed 1.25'])

@@ -28,13 +28,65 @@ constexpr Scenario SCENARIOS[] = {
     {"idle",
      "the main web view plays no page calls and closes no window: the test drives the shell"},
     {"browser-process-failed",
-     "after the main web view's first navigation: ProcessFailed, BROWSER_PROCESS_EXITED"},
+     "after the main web view's first navigation: the browser process exits: ProcessFailed "
+     "(BROWSER_PROCESS_EXITED, reason CRASHED) on every web view of that environment, which are "
+     "closed from then on (calls fail with ERROR_INVALID_STATE, and so does creating a controller "
+     "from that environment)"},
     {"render-process-failed",
-     "after the main web view's first navigation: ProcessFailed, RENDER_PROCESS_EXITED"},
+     "after the main web view's first navigation: ProcessFailed, RENDER_PROCESS_EXITED (reason "
+     "CRASHED); the page is gone, the web view stays usable (Reload, Navigate)"},
+    {"render-process-unresponsive",
+     "after the main web view's first navigation: ProcessFailed, RENDER_PROCESS_UNRESPONSIVE "
+     "(reason UNRESPONSIVE); the page and the web view stay"},
     {"navigation-failed",
      "the main web view's first navigation completes with IsSuccess FALSE, CONNECTION_ABORTED"},
+    {"erp-connection-aborted", "every load of the ERP's origin fails: CONNECTION_ABORTED"},
+    {"erp-cannot-connect", "every load of the ERP's origin fails: CANNOT_CONNECT"},
+    {"erp-host-name-not-resolved", "every load of the ERP's origin fails: HOST_NAME_NOT_RESOLVED"},
+    {"erp-timeout", "every load of the ERP's origin fails: TIMEOUT"},
+    {"erp-disconnected", "every load of the ERP's origin fails: DISCONNECTED"},
+    {"erp-operation-canceled", "every load of the ERP's origin fails: OPERATION_CANCELED"},
+    {"erp-unreachable-twice",
+     "the first two loads of the ERP's origin fail with CANNOT_CONNECT, the third succeeds"},
     {"new-window-requested",
-     "after the main web view's first navigation: NewWindowRequested for a page's window.open"},
+     "after the main web view's first navigation: NewWindowRequested for a click on a link to "
+     "https://example.org/neues-fenster"},
+    {"new-window-erp-click",
+     "NewWindowRequested for a click on an ERP link (/erp/rezept/42), from the ERP page"},
+    {"new-window-erp-blank-script",
+     "NewWindowRequested for about:blank named \"etikett\", opened by the ERP page's script "
+     "without a gesture, with a position (120, 80) and a size (400 x 300)"},
+    {"new-window-erp-blob",
+     "NewWindowRequested for a blob: URL of the ERP's origin, from a click on the ERP page"},
+    {"new-window-foreign-blank",
+     "NewWindowRequested for about:blank from a frame of https://fremd.example, without a "
+     "gesture"},
+    {"new-window-foreign-blob",
+     "NewWindowRequested for a blob: URL of https://fremd.example from its frame"},
+    {"new-window-foreign-script",
+     "NewWindowRequested for https://fremd.example/popup, opened by that frame's script without a "
+     "gesture"},
+    {"new-window-non-web",
+     "NewWindowRequested for file:///C:/Windows/win.ini from a click on the ERP page"},
+    {"download-erp-export",
+     "DownloadStarting for an export of the ERP (rezepte.csv); after the decision the file is "
+     "written at ResultFilePath, then StateChanged: COMPLETED"},
+    {"download-foreign", "DownloadStarting for https://fremd.example/werbung/setup (setup.exe)"},
+    {"download-hostile-name",
+     "DownloadStarting for an ERP export whose Content-Disposition names ..\\x.exe"},
+    {"download-control-characters",
+     "DownloadStarting for an ERP export whose Content-Disposition name holds control "
+     "characters"},
+    {"download-failed",
+     "DownloadStarting for an ERP export that breaks off: StateChanged: INTERRUPTED, "
+     "NETWORK_FAILED, no file"},
+    {"zoom-keys",
+     "AcceleratorKeyPressed (KEY_DOWN, Ctrl held) for VK_OEM_PLUS, VK_ADD, VK_OEM_MINUS, "
+     "VK_SUBTRACT, '0', VK_NUMPAD0, one after another; a key no handler takes goes to the "
+     "runtime's own zoom while IsZoomControlEnabled is on, else to the page"},
+    {"zoom-by-the-user",
+     "the person zooms with Ctrl and the wheel to 1.25: ZoomFactorChanged, unless "
+     "IsZoomControlEnabled is off"},
     {"before-source-kinds",
      "a runtime older than 1.0.2365.46: no ICoreWebView2_22, no source kinds on a request's "
      "arguments"},

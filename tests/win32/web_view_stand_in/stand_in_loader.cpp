@@ -6,10 +6,13 @@
 // has navigated: "ipc" requests, posted messages from the shown document, from a foreign
 // document and from a frame, navigations of the page and of a frame, then it closes every
 // window. STAND_IN_SCENARIO asks for other scenarios (scenarios.h).
+#include <shlobj.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <functional>
@@ -203,16 +206,28 @@ class Response final
   std::wstring reason_, headers_;
 };
 
+// ICoreWebView2Deferral::Complete "completes the associated deferred event. Complete should only
+// be run once for each deferral taken." A second Complete is recorded as a violation; what the
+// runtime answers to it is not documented: the stand-in answers ERROR_INVALID_STATE.
 class Deferral final : public Com<UnimplementedICoreWebView2Deferral, ICoreWebView2Deferral> {
  public:
   explicit Deferral(std::function<void()> on_complete) : on_complete_(std::move(on_complete)) {}
   HRESULT STDMETHODCALLTYPE Complete() override {
+    STAND_IN_CHECK_THREAD();
+    if (completed_) {
+      record("violation", {{"rule", json_text("deferral completed twice")},
+                           {"call", json_text("Complete")},
+                           {"result", json_text("0x8007139f")}});
+      return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    }
+    completed_ = true;
     if (on_complete_) std::exchange(on_complete_, nullptr)();
     return S_OK;
   }
 
  private:
   std::function<void()> on_complete_;
+  bool completed_ = false;
 };
 
 // The runtime's source kinds of a request (ICoreWebView2WebResourceRequestedEventArgs2, the
@@ -287,10 +302,14 @@ class MessageArgs final : public Com<UnimplementedICoreWebView2WebMessageReceive
 class ContentLoadingArgs final : public Com<UnimplementedICoreWebView2ContentLoadingEventArgs,
                                             ICoreWebView2ContentLoadingEventArgs> {
  public:
+  explicit ContentLoadingArgs(bool error_page = false) : error_page_(error_page) {}
   HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* error_page) override {
-    *error_page = FALSE;
+    *error_page = error_page_ ? TRUE : FALSE;
     return S_OK;
   }
+
+ private:
+  bool error_page_;
 };
 
 class NavigationArgs final : public Com<UnimplementedICoreWebView2NavigationStartingEventArgs,
@@ -362,6 +381,10 @@ class Settings final : public Com<UnimplementedICoreWebView2Settings2, ICoreWebV
     return put("IsBuiltInErrorPageEnabled", value);
   }
 
+ public:
+  bool built_in_error_page() const { return built_in_error_page_; }
+  bool zoom_control() const { return zoom_control_; }
+
  protected:
   bool answers(REFIID iid) const override {
     return iid == __uuidof(IUnknown) || iid == __uuidof(ICoreWebView2Settings) ||
@@ -372,6 +395,8 @@ class Settings final : public Com<UnimplementedICoreWebView2Settings2, ICoreWebV
   HRESULT put(const char* name, BOOL value) {
     STAND_IN_CHECK_THREAD();
     if (std::string(name) == "AreDevToolsEnabled") dev_tools_ = value;
+    if (std::string(name) == "IsBuiltInErrorPageEnabled") built_in_error_page_ = value;
+    if (std::string(name) == "IsZoomControlEnabled") zoom_control_ = value;
     record("setting", {{"view", std::to_string(view_)},
                        {"name", json_text(name)},
                        {"value", value ? "true" : "false"}});
@@ -379,20 +404,57 @@ class Settings final : public Com<UnimplementedICoreWebView2Settings2, ICoreWebV
   }
   int view_;
   BOOL dev_tools_ = TRUE;
+  BOOL built_in_error_page_ = TRUE;  // the runtime's default
+  BOOL zoom_control_ = TRUE;         // the runtime's default
 };
 
-class ProcessFailedArgs final : public Com<UnimplementedICoreWebView2ProcessFailedEventArgs,
-                                           ICoreWebView2ProcessFailedEventArgs> {
+// ICoreWebView2ProcessFailedEventArgs2 (the pinned runtime has it): the reason, the exit code
+// and a description of the failed process. FrameInfosForFailedProcess "is only available when
+// ProcessFailedKind is COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED; frameInfos
+// will be nullptr for all other process failure kinds": the stand-in raises none of that kind.
+class ProcessFailedArgs final : public Com<UnimplementedICoreWebView2ProcessFailedEventArgs2,
+                                           ICoreWebView2ProcessFailedEventArgs2> {
  public:
-  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {}
+  ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                    COREWEBVIEW2_PROCESS_FAILED_REASON reason, int exit_code)
+      : kind_(kind), reason_(reason), exit_code_(exit_code) {}
   HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
     STAND_IN_CHECK_THREAD();
     *kind = kind_;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_PROCESS_FAILED_REASON* reason) override {
+    STAND_IN_CHECK_THREAD();
+    *reason = reason_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ExitCode(int* exit_code) override {
+    STAND_IN_CHECK_THREAD();
+    *exit_code = exit_code_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ProcessDescription(LPWSTR* description) override {
+    STAND_IN_CHECK_THREAD();
+    *description = co_string(L"");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  get_FrameInfosForFailedProcess(ICoreWebView2FrameInfoCollection** frames) override {
+    STAND_IN_CHECK_THREAD();
+    *frames = nullptr;
+    return S_OK;
+  }
+
+ protected:
+  bool answers(REFIID iid) const override {
+    return iid == __uuidof(IUnknown) || iid == __uuidof(ICoreWebView2ProcessFailedEventArgs) ||
+           iid == __uuidof(ICoreWebView2ProcessFailedEventArgs2);
+  }
 
  private:
   COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+  COREWEBVIEW2_PROCESS_FAILED_REASON reason_;
+  int exit_code_;
 };
 
 class NavigationCompletedArgs final
@@ -423,43 +485,82 @@ class NavigationCompletedArgs final
   COREWEBVIEW2_WEB_ERROR_STATUS status_;
 };
 
-class NewWindowArgs final : public Com<UnimplementedICoreWebView2NewWindowRequestedEventArgs,
-                                       ICoreWebView2NewWindowRequestedEventArgs> {
- public:
-  explicit NewWindowArgs(std::wstring uri) : uri_(std::move(uri)) {}
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
-    STAND_IN_CHECK_THREAD();
-    *uri = co_string(uri_);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
-    STAND_IN_CHECK_THREAD();
-    handled_ = handled;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override {
-    STAND_IN_CHECK_THREAD();
-    *handled = handled_;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* user) override {
-    STAND_IN_CHECK_THREAD();
-    *user = TRUE;
-    return S_OK;
-  }
-  bool handled() const { return handled_; }
-
- private:
-  std::wstring uri_;
-  BOOL handled_ = FALSE;
+// What a page asks for when it opens a window: the address, whether a user gesture opened it,
+// the window's name and features (window.open's third argument) and the frame it came from.
+struct NewWindowRequest {
+  std::wstring uri;
+  bool user_initiated = false;
+  std::wstring name;
+  bool has_position = false, has_size = false;
+  UINT32 left = 0, top = 0, width = 0, height = 0;
+  std::wstring frame_source;  // the document of the frame that asked; empty: the shown page
+  std::wstring frame_name;
 };
 
-class WebView;
-std::vector<WebView*> web_views;  // in creation order; the first is the main window's
-std::vector<HWND> parents;
-void start_scenario();
-void close_every_window_after_the_message_box();
-void raise_asked_failures(WebView& web_view);
+// ICoreWebView2WindowFeatures: "the window features specified by the window.open call"; a
+// position or size the page did not give is reported as absent (HasPosition, HasSize FALSE).
+class WindowFeatures final
+    : public Com<UnimplementedICoreWebView2WindowFeatures, ICoreWebView2WindowFeatures> {
+ public:
+  explicit WindowFeatures(const NewWindowRequest& request) : request_(request) {}
+  HRESULT STDMETHODCALLTYPE get_HasPosition(BOOL* value) override {
+    return give(value, request_.has_position);
+  }
+  HRESULT STDMETHODCALLTYPE get_HasSize(BOOL* value) override {
+    return give(value, request_.has_size);
+  }
+  HRESULT STDMETHODCALLTYPE get_Left(UINT32* value) override { return give(value, request_.left); }
+  HRESULT STDMETHODCALLTYPE get_Top(UINT32* value) override { return give(value, request_.top); }
+  HRESULT STDMETHODCALLTYPE get_Width(UINT32* value) override {
+    return give(value, request_.width);
+  }
+  HRESULT STDMETHODCALLTYPE get_Height(UINT32* value) override {
+    return give(value, request_.height);
+  }
+  HRESULT STDMETHODCALLTYPE get_ShouldDisplayMenuBar(BOOL* value) override {
+    return give(value, TRUE);
+  }
+  HRESULT STDMETHODCALLTYPE get_ShouldDisplayStatus(BOOL* value) override {
+    return give(value, TRUE);
+  }
+  HRESULT STDMETHODCALLTYPE get_ShouldDisplayToolbar(BOOL* value) override {
+    return give(value, TRUE);
+  }
+  HRESULT STDMETHODCALLTYPE get_ShouldDisplayScrollBars(BOOL* value) override {
+    return give(value, TRUE);
+  }
+
+ private:
+  template <typename T, typename V>
+  static HRESULT give(T* out, V value) {
+    STAND_IN_CHECK_THREAD();
+    if (!out) return E_POINTER;
+    *out = static_cast<T>(value);
+    return S_OK;
+  }
+  NewWindowRequest request_;
+};
+
+// ICoreWebView2FrameInfo of the frame a new-window request came from
+// (ICoreWebView2NewWindowRequestedEventArgs3::OriginalSourceFrameInfo).
+class FrameInfo final : public Com<UnimplementedICoreWebView2FrameInfo, ICoreWebView2FrameInfo> {
+ public:
+  FrameInfo(std::wstring name, std::wstring source)
+      : name_(std::move(name)), source_(std::move(source)) {}
+  HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) override {
+    STAND_IN_CHECK_THREAD();
+    *name = co_string(name_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override {
+    STAND_IN_CHECK_THREAD();
+    *source = co_string(source_);
+    return S_OK;
+  }
+
+ private:
+  std::wstring name_, source_;
+};
 
 // A handler list of one event: add_ returns a token, remove_ forgets the handler.
 template <typename Handler>
@@ -488,6 +589,405 @@ class Handlers {
   std::vector<std::pair<INT64, ComPtr<Handler>>> list_;
 };
 
+// ---- downloads ------------------------------------------------------------------------------
+
+// What the page downloads: the address, the server's Content-Disposition and type, and whether
+// the transfer breaks off.
+struct DownloadRequest {
+  std::wstring uri;
+  std::wstring content_disposition;
+  std::wstring mime_type;
+  bool fails = false;
+};
+
+// What the stand-in writes as a downloaded file's content.
+constexpr char DOWNLOADED_CONTENT[] = "Tarmel stand-in download\r\n";
+
+// ICoreWebView2DownloadOperation. The runtime documents: StateChanged "runs when the state of the
+// download changes" (IN_PROGRESS, then COMPLETED, or INTERRUPTED with an InterruptReason);
+// ResultFilePath is "the absolute path to the download file, including file name".
+class DownloadOperation final
+    : public Com<UnimplementedICoreWebView2DownloadOperation, ICoreWebView2DownloadOperation> {
+ public:
+  DownloadOperation(int view, DownloadRequest request, std::wstring path)
+      : view_(view), request_(std::move(request)), path_(std::move(path)) {}
+  HRESULT STDMETHODCALLTYPE add_StateChanged(ICoreWebView2StateChangedEventHandler* handler,
+                                             EventRegistrationToken* token) override {
+    STAND_IN_CHECK_THREAD();
+    return state_handlers_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_StateChanged(EventRegistrationToken token) override {
+    STAND_IN_CHECK_THREAD();
+    return state_handlers_.remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE add_BytesReceivedChanged(ICoreWebView2BytesReceivedChangedEventHandler*,
+                                                     EventRegistrationToken* token) override {
+    STAND_IN_CHECK_THREAD();
+    token->value = 1;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE remove_BytesReceivedChanged(EventRegistrationToken) override {
+    STAND_IN_CHECK_THREAD();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return give(request_.uri, uri); }
+  HRESULT STDMETHODCALLTYPE get_ContentDisposition(LPWSTR* value) override {
+    return give(request_.content_disposition, value);
+  }
+  HRESULT STDMETHODCALLTYPE get_MimeType(LPWSTR* value) override {
+    return give(request_.mime_type, value);
+  }
+  HRESULT STDMETHODCALLTYPE get_TotalBytesToReceive(INT64* total) override {
+    STAND_IN_CHECK_THREAD();
+    *total = static_cast<INT64>(sizeof DOWNLOADED_CONTENT - 1);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_BytesReceived(INT64* received) override {
+    STAND_IN_CHECK_THREAD();
+    *received = state_ == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED
+                    ? static_cast<INT64>(sizeof DOWNLOADED_CONTENT - 1)
+                    : 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* path) override { return give(path_, path); }
+  HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_DOWNLOAD_STATE* state) override {
+    STAND_IN_CHECK_THREAD();
+    *state = state_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  get_InterruptReason(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON* reason) override {
+    STAND_IN_CHECK_THREAD();
+    *reason = reason_;
+    return S_OK;
+  }
+  // Cancel: "Cancels the download. If canceled, the default download dialog shows that the
+  // download was canceled"; the state becomes INTERRUPTED (USER_CANCELED).
+  HRESULT STDMETHODCALLTYPE Cancel() override {
+    STAND_IN_CHECK_THREAD();
+    if (state_ != COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) return S_OK;
+    finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED,
+           COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_CanResume(BOOL* can_resume) override {
+    STAND_IN_CHECK_THREAD();
+    *can_resume = FALSE;
+    return S_OK;
+  }
+  void set_path(std::wstring path) { path_ = std::move(path); }
+  const std::wstring& path() const { return path_; }
+
+  // The transfer, after the DownloadStarting event was decided: the file is written at the
+  // result path (its folder created where missing, an existing file overwritten, as the runtime
+  // documents), then the state changes, from the message loop.
+  void transfer() {
+    ComPtr<DownloadOperation> self(this);
+    later(20, [self]() {
+      if (self->state_ != COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) return;
+      if (self->request_.fails)
+        return self->finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED,
+                            COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED);
+      const std::wstring& path = self->path_;
+      const auto slash = path.find_last_of(L"\\/");
+      if (slash != std::wstring::npos)
+        SHCreateDirectoryExW(nullptr, path.substr(0, slash).c_str(), nullptr);
+      HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE)
+        return self->finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED,
+                            COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_FAILED);
+      DWORD written = 0;
+      WriteFile(file, DOWNLOADED_CONTENT, sizeof DOWNLOADED_CONTENT - 1, &written, nullptr);
+      CloseHandle(file);
+      self->finish(COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED,
+                   COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE);
+    });
+  }
+
+ private:
+  HRESULT give(const std::wstring& value, LPWSTR* out) {
+    STAND_IN_CHECK_THREAD();
+    *out = co_string(value);
+    return S_OK;
+  }
+  void finish(COREWEBVIEW2_DOWNLOAD_STATE state, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason) {
+    state_ = state;
+    reason_ = reason;
+    record("download_state", {{"view", std::to_string(view_)},
+                              {"uri", json_text(to_utf8(request_.uri))},
+                              {"path", json_text(to_utf8(path_))},
+                              {"state", std::to_string(static_cast<int>(state))},
+                              {"interrupt_reason", std::to_string(static_cast<int>(reason))}});
+    ComPtr<ICoreWebView2DownloadOperation> self(this);
+    auto handlers = state_handlers_.current();
+    later(1, [self, handlers]() {
+      for (auto& handler : handlers) handler->Invoke(self.Get(), nullptr);
+    });
+  }
+  int view_;
+  DownloadRequest request_;
+  std::wstring path_;
+  COREWEBVIEW2_DOWNLOAD_STATE state_ = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+  COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason_ = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
+  Handlers<ICoreWebView2StateChangedEventHandler> state_handlers_;
+};
+
+// ICoreWebView2DownloadStartingEventArgs. The runtime documents:
+// - ResultFilePath: "If setting the path, the host should ensure that it is an absolute path,
+//   including the file name, and that the path does not point to an existing file. If the path
+//   points to an existing file, the existing file will be overwritten. If the directory does not
+//   exist, it is created." A relative path is refused here (E_INVALIDARG; the runtime's answer is
+//   not documented); an existing file at the decided path is recorded ("overwrites").
+// - Cancel: "If canceled, the download save dialog is not displayed regardless of the Handled
+//   property"; Handled TRUE hides "the default download dialog for this download. The download
+//   will progress as normal if it is not canceled"; by default the dialog is shown.
+// - The event is decided when the handlers return, or later through the deferral.
+class DownloadStartingArgs final : public Com<UnimplementedICoreWebView2DownloadStartingEventArgs,
+                                              ICoreWebView2DownloadStartingEventArgs> {
+ public:
+  explicit DownloadStartingArgs(ComPtr<DownloadOperation> operation)
+      : operation_(std::move(operation)), path_(operation_->path()) {}
+  HRESULT STDMETHODCALLTYPE
+  get_DownloadOperation(ICoreWebView2DownloadOperation** operation) override {
+    STAND_IN_CHECK_THREAD();
+    return operation_.CopyTo(operation);
+  }
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
+    STAND_IN_CHECK_THREAD();
+    *cancel = cancel_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+    STAND_IN_CHECK_THREAD();
+    if (HRESULT refused = still_open("put_Cancel"); FAILED(refused)) return refused;
+    cancel_ = cancel;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* path) override {
+    STAND_IN_CHECK_THREAD();
+    *path = co_string(path_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR path) override {
+    STAND_IN_CHECK_THREAD();
+    if (HRESULT refused = still_open("put_ResultFilePath"); FAILED(refused)) return refused;
+    const std::wstring given = path ? path : L"";
+    if (given.empty() || PathIsRelativeW(given.c_str())) {
+      record("violation", {{"rule", json_text("ResultFilePath not an absolute path")},
+                           {"call", json_text("put_ResultFilePath")},
+                           {"result", json_text("0x80070057")}});
+      return E_INVALIDARG;
+    }
+    path_ = given;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override {
+    STAND_IN_CHECK_THREAD();
+    *handled = handled_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    STAND_IN_CHECK_THREAD();
+    if (HRESULT refused = still_open("put_Handled"); FAILED(refused)) return refused;
+    handled_ = handled;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+    STAND_IN_CHECK_THREAD();
+    if (!deferral) return E_POINTER;
+    ComPtr<DownloadStartingArgs> self(this);
+    *deferral = make<Deferral>([self]() { self->decide(); }).Detach();
+    deferred_ = true;
+    return S_OK;
+  }
+  void handlers_returned() {
+    if (!deferred_) decide();
+  }
+
+ private:
+  HRESULT still_open(const char* call) {
+    if (!decided_) return S_OK;
+    record("violation", {{"rule", json_text("download answered after it was decided")},
+                         {"call", json_text(call)},
+                         {"result", json_text("0x8007139f")}});
+    return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  }
+  void decide() {
+    if (decided_) return;
+    decided_ = true;
+    const bool exists = GetFileAttributesW(path_.c_str()) != INVALID_FILE_ATTRIBUTES;
+    record("download_decided", {{"path", json_text(to_utf8(path_))},
+                                {"cancel", cancel_ ? "true" : "false"},
+                                {"handled", handled_ ? "true" : "false"},
+                                {"runtime_download_ui", !cancel_ && !handled_ ? "true" : "false"},
+                                {"overwrites", !cancel_ && exists ? "true" : "false"}});
+    if (cancel_) return;
+    operation_->set_path(path_);
+    operation_->transfer();
+  }
+  ComPtr<DownloadOperation> operation_;
+  std::wstring path_;
+  BOOL cancel_ = FALSE;
+  BOOL handled_ = FALSE;
+  bool deferred_ = false;
+  bool decided_ = false;
+};
+
+// The runtime's own choice of a download's path: the user's Downloads folder and a name of its
+// choosing (how the runtime derives it from the response is not documented; the stand-in takes
+// the address's last path segment).
+std::wstring default_download_path(const std::wstring& uri) {
+  PWSTR folder = nullptr;
+  std::wstring path = L"C:\\users\\Public\\Downloads";
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &folder)) && folder)
+    path = folder;
+  CoTaskMemFree(folder);
+  std::wstring name = uri.substr(uri.find_last_of(L'/') + 1);
+  if (name.empty()) name = L"download";
+  return path + L"\\" + name;
+}
+
+// Where a web view belongs: the environment it was created from (numbered in creation order)
+// and the profile of its controller options.
+struct Belonging {
+  int environment = 0;
+  bool in_private = false;
+  std::wstring profile_name;
+  bool operator==(const Belonging&) const = default;
+};
+
+// S_OK when `candidate` may become the new window of a request raised by a web view that
+// belongs to `opener`; otherwise the violation is recorded and the error returned.
+HRESULT check_new_window(const Belonging& opener, ICoreWebView2* candidate);
+// The request of the web view numbered `opener` is decided (the handlers returned without a
+// deferral, or the deferral completed).
+void new_window_decided(int opener, const NewWindowRequest& request,
+                        ComPtr<ICoreWebView2> new_window, bool handled);
+
+// ICoreWebView2NewWindowRequestedEventArgs3. The runtime documents:
+// - NewWindow: "the WebView provided in the NewWindow property must be on the same Environment as
+//   the opener WebView and cannot be navigated"; scripts added with
+//   AddScriptToExecuteOnDocumentCreated "have to be called and completed before setting
+//   NewWindow" (check_new_window).
+// - The request is decided when the handler returns, or, with a deferral, when the deferral
+//   completes; NewWindow and Handled set after that have no effect (recorded as a violation).
+// - Handled without NewWindow: "the opened WindowProxy is for a dummy window object, ... this
+//   window does not load and is immediately closed"; neither Handled nor NewWindow: "the WebView
+//   opens a popup window" of its own that the app has no way to control.
+class NewWindowArgs final : public Com<UnimplementedICoreWebView2NewWindowRequestedEventArgs3,
+                                       ICoreWebView2NewWindowRequestedEventArgs3> {
+ public:
+  NewWindowArgs(int opener, Belonging belonging, NewWindowRequest request)
+      : opener_(opener), belonging_(std::move(belonging)), request_(std::move(request)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    STAND_IN_CHECK_THREAD();
+    *uri = co_string(request_.uri);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* new_window) override {
+    STAND_IN_CHECK_THREAD();
+    if (HRESULT refused = still_open("put_NewWindow"); FAILED(refused)) return refused;
+    if (new_window)
+      if (HRESULT refused = check_new_window(belonging_, new_window); FAILED(refused))
+        return refused;
+    new_window_ = new_window;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** new_window) override {
+    STAND_IN_CHECK_THREAD();
+    *new_window = nullptr;
+    return new_window_ ? new_window_.CopyTo(new_window) : S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    STAND_IN_CHECK_THREAD();
+    if (HRESULT refused = still_open("put_Handled"); FAILED(refused)) return refused;
+    handled_ = handled;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override {
+    STAND_IN_CHECK_THREAD();
+    *handled = handled_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* user) override {
+    STAND_IN_CHECK_THREAD();
+    *user = request_.user_initiated ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+    STAND_IN_CHECK_THREAD();
+    if (!deferral) return E_POINTER;
+    ComPtr<NewWindowArgs> self(this);
+    *deferral = make<Deferral>([self]() { self->decide(); }).Detach();
+    deferred_ = true;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_WindowFeatures(ICoreWebView2WindowFeatures** features) override {
+    STAND_IN_CHECK_THREAD();
+    *features = make<WindowFeatures>(request_).Detach();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) override {
+    STAND_IN_CHECK_THREAD();
+    *name = co_string(request_.name);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_OriginalSourceFrameInfo(ICoreWebView2FrameInfo** frame) override {
+    STAND_IN_CHECK_THREAD();
+    *frame = make<FrameInfo>(request_.frame_name, request_.frame_source).Detach();
+    return S_OK;
+  }
+  // After every handler ran: without a deferral the request is decided now.
+  void handlers_returned() {
+    if (!deferred_) decide();
+  }
+
+ protected:
+  bool answers(REFIID iid) const override {
+    return iid == __uuidof(IUnknown) || iid == __uuidof(ICoreWebView2NewWindowRequestedEventArgs) ||
+           iid == __uuidof(ICoreWebView2NewWindowRequestedEventArgs2) ||
+           iid == __uuidof(ICoreWebView2NewWindowRequestedEventArgs3);
+  }
+
+ private:
+  HRESULT still_open(const char* call) {
+    if (!decided_) return S_OK;
+    record("violation", {{"rule", json_text("new-window request answered after it was decided")},
+                         {"call", json_text(call)},
+                         {"result", json_text("0x8007139f")}});
+    return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  }
+  void decide() {
+    if (decided_) return;
+    decided_ = true;
+    new_window_decided(opener_, request_, new_window_, handled_);
+  }
+  int opener_;
+  Belonging belonging_;
+  NewWindowRequest request_;
+  ComPtr<ICoreWebView2> new_window_;
+  BOOL handled_ = FALSE;
+  bool deferred_ = false;
+  bool decided_ = false;
+};
+
+class WebView;
+std::vector<WebView*> web_views;  // in creation order; the first is the main window's
+std::vector<HWND> parents;
+void start_scenario();
+void close_every_window_after_the_message_box();
+void raise_asked_failures(WebView& web_view, const std::wstring& first_address);
+std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> navigation_failure(int view,
+                                                                const std::wstring& target,
+                                                                UINT64 navigation);
+// Environments whose browser process the stand-in let exit (scenario "browser-process-failed").
+std::vector<int> exited_environments;
+bool browser_exited(int environment) {
+  return std::find(exited_environments.begin(), exited_environments.end(), environment) !=
+         exited_environments.end();
+}
+
 // The scenario "before-source-kinds" plays a runtime older than 1.0.2365.46, which has no
 // ICoreWebView2_22 (and no source kinds on the request's arguments).
 bool runtime_has_source_kinds() { return !scenario_active("before-source-kinds"); }
@@ -502,8 +1002,18 @@ struct RequestSource {
 
 class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22> {
  public:
-  explicit WebView(int number) : number_(number), settings_(make<Settings>(number)) {}
+  WebView(int number, Belonging belonging)
+      : number_(number), belonging_(std::move(belonging)), settings_(make<Settings>(number)) {}
   int number() const { return number_; }
+  const Belonging& belonging() const { return belonging_; }
+  bool navigated() const { return navigated_; }
+  bool closed() const { return closed_; }
+  bool zoom_control() const { return settings_->zoom_control(); }
+  bool every_script_registered() const {
+    for (const Script& script : scripts_)
+      if (!script.registered) return false;
+    return true;
+  }
 
   // Controller Close: "After running Close, all methods fail and event handlers stop running.
   // Specifically, the WebView releases the associated references to any associated event
@@ -518,6 +1028,7 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
     process_failed_handlers_.clear();
     navigation_completed_handlers_.clear();
     new_window_handlers_.clear();
+    download_handlers_.clear();
   }
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
@@ -664,6 +1175,16 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
     STAND_IN_CHECK_THREAD();
     return navigation_completed_handlers_.remove(token);
   }
+  // ICoreWebView2_4: DownloadStarting "runs when a download has begun".
+  HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
+                                                 EventRegistrationToken* token) override {
+    if (HRESULT refused = usable("add_DownloadStarting"); FAILED(refused)) return refused;
+    return download_handlers_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventRegistrationToken token) override {
+    STAND_IN_CHECK_THREAD();
+    return download_handlers_.remove(token);
+  }
   HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) override {
     STAND_IN_CHECK_THREAD();
     return new_window_handlers_.remove(token);
@@ -671,33 +1192,34 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     if (HRESULT refused = usable("Navigate"); FAILED(refused)) return refused;
     const std::wstring target = uri ? uri : L"";
-    navigated_ = true;
     std::size_t registered = 0;
     for (const Script& script : scripts_) registered += script.registered ? 1 : 0;
     record("navigate", {{"view", std::to_string(number_)},
                         {"uri", json_text(w(uri))},
                         {"scripts_asked", std::to_string(scripts_.size())},
                         {"scripts_registered", std::to_string(registered)}});
-    const UINT64 navigation = ++navigations_;
-    // As the runtime does, the navigation is announced after Navigate has returned; it commits
-    // unless a handler cancels it.
-    ComPtr<WebView> self(this);
-    later(1, [self, target, navigation]() {
-      if (self->closed_ || self->raise_navigation(target, false)) return;
-      self->commit_document(target);
-      auto args = make<ContentLoadingArgs>();
-      for (auto& handler : self->content_loading_handlers_.current())
-        handler->Invoke(self.Get(), args.Get());
-      const bool fails =
-          self->number_ == 1 && navigation == 1 && scenario_active("navigation-failed");
-      self->raise_navigation_completed(navigation, fails);
-    });
+    load(target);
     if (number_ == 1 && !scenario_started_) {
       scenario_started_ = true;
       if (!scenario_active("idle")) later(200, start_scenario);
-      raise_asked_failures(*this);
+      raise_asked_failures(*this, target);
     }
     return S_OK;
+  }
+  // Reload: the shown address loaded again, as a navigation of its own (after a render process
+  // failure, "a new render process is created" for it).
+  HRESULT STDMETHODCALLTYPE Reload() override {
+    if (HRESULT refused = usable("Reload"); FAILED(refused)) return refused;
+    record("reload", {{"view", std::to_string(number_)}, {"uri", json_text(to_utf8(source_))}});
+    load(source_);
+    return S_OK;
+  }
+  // The runtime loads the address of a window opened with this web view as its NewWindow: the
+  // same events as for a Navigate of the shell's.
+  void load_opened_window(const std::wstring& uri) {
+    record("opened_window_loads",
+           {{"view", std::to_string(number_)}, {"uri", json_text(to_utf8(uri))}});
+    load(uri);
   }
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override {
     if (HRESULT refused = usable("get_Source"); FAILED(refused)) return refused;
@@ -734,6 +1256,29 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
     record("open_dev_tools", {{"view", std::to_string(number_)}});
     return S_OK;
   }
+  // A navigation to `target`: as the runtime does, announced after the call that started it has
+  // returned; it commits unless a handler cancels it, then completes, successfully or with the
+  // failure a scenario asks for. A failed navigation shows the runtime's own error page (a
+  // document whose ContentLoading says IsErrorPage) unless IsBuiltInErrorPageEnabled is off.
+  void load(const std::wstring& target) {
+    navigated_ = true;
+    const UINT64 navigation = ++navigations_;
+    ComPtr<WebView> self(this);
+    later(1, [self, target, navigation]() {
+      if (self->closed_ || browser_exited(self->belonging_.environment)) return;
+      if (self->raise_navigation(target, false)) return;
+      const auto failure = navigation_failure(self->number_, target, navigation);
+      if (!failure || self->settings_->built_in_error_page()) {
+        self->commit_document(target);
+        if (failure) self->page_values_.clear();
+        auto args = make<ContentLoadingArgs>(failure.has_value());
+        for (auto& handler : self->content_loading_handlers_.current())
+          handler->Invoke(self.Get(), args.Get());
+      }
+      self->raise_navigation_completed(navigation, failure);
+    });
+  }
+
   // The shown document's per-document id, as the shell's transport gives each document one
   // (a new one for every document that commits).
   const std::wstring& document_id() const { return document_id_; }
@@ -789,34 +1334,61 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
       handler->Invoke(this, args.Get());
     }
   }
-  void raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  // A render process failure takes the shown document with it (no value of it can be read any
+  // more); the web view stays usable and loads again on Reload or Navigate.
+  void raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                            COREWEBVIEW2_PROCESS_FAILED_REASON reason, int exit_code) {
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
+      page_values_.clear();
+      document_id_.clear();
+    }
     auto handlers = process_failed_handlers_.current();
     record("process_failed", {{"view", std::to_string(number_)},
                               {"kind", std::to_string(static_cast<int>(kind))},
+                              {"reason", std::to_string(static_cast<int>(reason))},
                               {"handlers", std::to_string(handlers.size())}});
-    auto args = make<ProcessFailedArgs>(kind);
+    auto args = make<ProcessFailedArgs>(kind, reason, exit_code);
     for (auto& handler : handlers) handler->Invoke(this, args.Get());
   }
-  void raise_navigation_completed(UINT64 navigation, bool failed) {
+  void raise_navigation_completed(UINT64 navigation,
+                                  std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> failure) {
     auto handlers = navigation_completed_handlers_.current();
-    record("navigation_completed", {{"view", std::to_string(number_)},
-                                    {"navigation", std::to_string(navigation)},
-                                    {"success", failed ? "false" : "true"},
-                                    {"handlers", std::to_string(handlers.size())}});
-    auto args =
-        make<NavigationCompletedArgs>(navigation, !failed,
-                                      failed ? COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED
-                                             : COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+    record("navigation_completed",
+           {{"view", std::to_string(number_)},
+            {"navigation", std::to_string(navigation)},
+            {"success", failure ? "false" : "true"},
+            {"web_error_status", std::to_string(static_cast<int>(
+                                     failure.value_or(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN)))},
+            {"handlers", std::to_string(handlers.size())}});
+    auto args = make<NavigationCompletedArgs>(
+        navigation, !failure, failure.value_or(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN));
     for (auto& handler : handlers) handler->Invoke(this, args.Get());
   }
-  void raise_new_window(const std::wstring& uri) {
-    auto handlers = new_window_handlers_.current();
-    auto args = make<NewWindowArgs>(uri);
+  // A download of the page: every handler sees the same arguments, with the runtime's own path;
+  // the download goes on when they have returned, or later through the deferral.
+  void raise_download(const DownloadRequest& request) {
+    auto handlers = download_handlers_.current();
+    record("download_starting",
+           {{"view", std::to_string(number_)},
+            {"uri", json_text(to_utf8(request.uri))},
+            {"content_disposition", json_text(to_utf8(request.content_disposition))},
+            {"handlers", std::to_string(handlers.size())}});
+    auto operation = make<DownloadOperation>(number_, request, default_download_path(request.uri));
+    auto args = make<DownloadStartingArgs>(operation);
     for (auto& handler : handlers) handler->Invoke(this, args.Get());
+    args->handlers_returned();
+  }
+  // A page's request for a new window: every handler sees the same arguments; the request is
+  // decided when they have returned, or later through the deferral one of them took.
+  void raise_new_window(const NewWindowRequest& request) {
+    auto handlers = new_window_handlers_.current();
     record("new_window_requested", {{"view", std::to_string(number_)},
-                                    {"uri", json_text(to_utf8(uri))},
-                                    {"handlers", std::to_string(handlers.size())},
-                                    {"handled", args->handled() ? "true" : "false"}});
+                                    {"uri", json_text(to_utf8(request.uri))},
+                                    {"user_initiated", request.user_initiated ? "true" : "false"},
+                                    {"handlers", std::to_string(handlers.size())}});
+    auto args = make<NewWindowArgs>(number_, belonging_, request);
+    for (auto& handler : handlers) handler->Invoke(this, args.Get());
+    args->handlers_returned();
   }
 
  protected:
@@ -851,10 +1423,13 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
     bool registered;  // its completed handler has been invoked
   };
 
+  // After Close, and after its environment's browser process exited ("the WebView automatically
+  // moves to the Closed state"), every method fails.
   HRESULT usable(const char* call) {
     if (HRESULT refused = check_thread(call); FAILED(refused)) return refused;
-    if (!closed_) return S_OK;
-    record("violation", {{"rule", json_text("call after the controller was closed")},
+    if (!closed_ && !browser_exited(belonging_.environment)) return S_OK;
+    record("violation", {{"rule", json_text(closed_ ? "call after the controller was closed"
+                                                    : "call after the browser process exited")},
                          {"call", json_text(call)},
                          {"result", json_text("0x8007139f")}});
     return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
@@ -926,6 +1501,7 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
   }
 
   int number_;
+  Belonging belonging_;
   bool navigated_ = false;
   std::vector<Filter> filters_;
   ComPtr<Settings> settings_;
@@ -943,28 +1519,371 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
   Handlers<ICoreWebView2ProcessFailedEventHandler> process_failed_handlers_;
   Handlers<ICoreWebView2NavigationCompletedEventHandler> navigation_completed_handlers_;
   Handlers<ICoreWebView2NewWindowRequestedEventHandler> new_window_handlers_;
+  Handlers<ICoreWebView2DownloadStartingEventHandler> download_handlers_;
   bool scenario_started_ = false;
 };
 
 // Failures a test asked for (scenarios.h), raised on the main web view after its first
 // navigation; the shell's handling of them is recorded, not judged here.
-void raise_asked_failures(WebView& web_view) {
+std::wstring origin_of(const std::wstring& address);
+
+// The ERP's origin: that of the main web view's first address.
+std::wstring erp_origin;
+
+// Failed navigations a scenario asks for, by the WebErrorStatus the navigation completes with.
+struct FailingErp {
+  std::string_view scenario;
+  COREWEBVIEW2_WEB_ERROR_STATUS status;
+};
+constexpr FailingErp FAILING_ERP[] = {
+    {"erp-connection-aborted", COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED},
+    {"erp-cannot-connect", COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT},
+    {"erp-host-name-not-resolved", COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED},
+    {"erp-timeout", COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT},
+    {"erp-disconnected", COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED},
+    {"erp-operation-canceled", COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED},
+};
+// "erp-unreachable-twice": this many loads of the ERP fail before one succeeds.
+constexpr int UNREACHABLE_LOADS = 2;
+
+std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> navigation_failure(int view,
+                                                                const std::wstring& target,
+                                                                UINT64 navigation) {
+  if (view == 1 && navigation == 1 && scenario_active("navigation-failed"))
+    return COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED;
+  if (erp_origin.empty() || origin_of(target) != erp_origin) return std::nullopt;
+  for (const FailingErp& failing : FAILING_ERP)
+    if (scenario_active(failing.scenario)) return failing.status;
+  static int erp_loads = 0;
+  if (scenario_active("erp-unreachable-twice") && ++erp_loads <= UNREACHABLE_LOADS)
+    return COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT;
+  return std::nullopt;
+}
+
+void new_window_violation(const char* rule) {
+  record("violation", {{"rule", json_text(rule)},
+                       {"call", json_text("put_NewWindow")},
+                       {"result", json_text("0x80070057")}});
+}
+
+// NewWindow "must be on the same Environment as the opener WebView and cannot be navigated";
+// scripts added with AddScriptToExecuteOnDocumentCreated "have to be called and completed before
+// setting NewWindow". The opened window also keeps the opener's profile: a web view of another
+// profile (another profile name, or InPrivate where the opener is not) is refused as well. What
+// the runtime answers to a refused NewWindow is not documented: the stand-in answers E_INVALIDARG.
+HRESULT check_new_window(const Belonging& opener, ICoreWebView2* candidate) {
+  WebView* found = nullptr;
+  for (WebView* web_view : web_views)
+    if (web_view && static_cast<ICoreWebView2*>(web_view) == candidate) found = web_view;
+  if (!found) {
+    new_window_violation("NewWindow given an object that is no web view of the runtime");
+    return E_INVALIDARG;
+  }
+  if (found->closed()) {
+    new_window_violation("NewWindow given a closed web view");
+    return E_INVALIDARG;
+  }
+  if (found->navigated()) {
+    new_window_violation("NewWindow given a web view that has navigated");
+    return E_INVALIDARG;
+  }
+  if (found->belonging().environment != opener.environment) {
+    new_window_violation("NewWindow given a web view of another environment");
+    return E_INVALIDARG;
+  }
+  if (!(found->belonging() == opener)) {
+    new_window_violation("NewWindow given a web view of another profile");
+    return E_INVALIDARG;
+  }
+  if (!found->every_script_registered()) {
+    new_window_violation("NewWindow set before the new web view's scripts were registered");
+    return E_INVALIDARG;
+  }
+  return S_OK;
+}
+
+// What the runtime does once a new-window request is decided: loads the given web view, opens
+// nothing (Handled alone), or opens a popup window of its own that the shell cannot control.
+void new_window_decided(int opener, const NewWindowRequest& request,
+                        ComPtr<ICoreWebView2> new_window, bool handled) {
+  Fields fields{{"view", std::to_string(opener)}, {"uri", json_text(to_utf8(request.uri))}};
+  if (new_window) {
+    WebView* opened = nullptr;
+    for (WebView* web_view : web_views)
+      if (web_view && static_cast<ICoreWebView2*>(web_view) == new_window.Get()) opened = web_view;
+    fields.emplace_back("outcome", json_text("new_web_view"));
+    fields.emplace_back("new_view", std::to_string(opened->number()));
+    record("new_window_decided", fields);
+    ComPtr<WebView> keep(opened);
+    const std::wstring uri = request.uri;
+    later(1, [keep, uri]() {
+      if (!keep->closed()) keep->load_opened_window(uri);
+    });
+    return;
+  }
+  fields.emplace_back("outcome", json_text(handled ? "nothing_opens" : "runtime_window"));
+  record("new_window_decided", fields);
+}
+
+// A new-window request of a scenario: `uri` empty in a row means the ERP origin followed by
+// `path`; the frame's document likewise.
+struct NewWindowScenario {
+  std::string_view scenario;
+  const wchar_t* uri;  // the whole address, or a path below the ERP origin ("/...")
+  bool user_initiated;
+  const wchar_t* name;
+  const wchar_t* frame;  // the asking frame's document: a path below the ERP origin, or whole
+  bool with_features;
+};
+constexpr NewWindowScenario NEW_WINDOW_SCENARIOS[] = {
+    {"new-window-requested", L"https://example.org/neues-fenster", true, L"", L"/erp/login", false},
+    {"new-window-erp-click", L"/erp/rezept/42", true, L"", L"/erp/login", false},
+    {"new-window-erp-blank-script", L"about:blank", false, L"etikett", L"/erp/login", true},
+    {"new-window-erp-blob", L"blob:{erp}/6f1c2a4e-93b7-4d0a-8e55-0c3f9a7b2d11", true, L"",
+     L"/erp/login", false},
+    {"new-window-foreign-blank", L"about:blank", false, L"", L"https://fremd.example/werbung",
+     false},
+    {"new-window-foreign-blob", L"blob:https://fremd.example/0b8e7d64-2f1a-4c39-a5d2-7e6f1b3c9a40",
+     false, L"", L"https://fremd.example/werbung", false},
+    {"new-window-foreign-script", L"https://fremd.example/popup", false, L"",
+     L"https://fremd.example/werbung", false},
+    {"new-window-non-web", L"file:///C:/Windows/win.ini", true, L"", L"/erp/login", false},
+};
+
+std::wstring below_erp(const wchar_t* address) {
+  std::wstring text = address;
+  if (!text.empty() && text[0] == L'/') return erp_origin + text;
+  const std::wstring marker = L"{erp}";
+  if (auto at = text.find(marker); at != std::wstring::npos)
+    text.replace(at, marker.size(), erp_origin);
+  return text;
+}
+
+// Downloads a scenario asks for, each from the main web view's page.
+struct DownloadScenario {
+  std::string_view scenario;
+  const wchar_t* uri;  // a path below the ERP origin ("/...") or a whole address
+  const wchar_t* content_disposition;
+  const wchar_t* mime_type;
+  bool fails;
+};
+constexpr DownloadScenario DOWNLOAD_SCENARIOS[] = {
+    {"download-erp-export", L"/erp/export/rezepte", L"attachment; filename=\"rezepte.csv\"",
+     L"text/csv", false},
+    {"download-foreign", L"https://fremd.example/werbung/setup",
+     L"attachment; filename=\"setup.exe\"", L"application/octet-stream", false},
+    {"download-hostile-name", L"/erp/export/etikett", L"attachment; filename=\"..\\x.exe\"",
+     L"application/octet-stream", false},
+    {"download-control-characters", L"/erp/export/beleg",
+     L"attachment; filename=\"be\x0001leg\x000a\x001b.pdf\"", L"application/pdf", false},
+    {"download-failed", L"/erp/export/bericht", L"attachment; filename=\"bericht.pdf\"",
+     L"application/pdf", true},
+};
+
+// Failures and requests a test asked for (scenarios.h), raised on the main web view after its
+// first navigation; the shell's handling of them is recorded, not judged here.
+void play_zoom_keys(int view);
+void play_zoom_by_the_user(int view);
+
+void raise_asked_failures(WebView& web_view, const std::wstring& first_address) {
+  erp_origin = origin_of(first_address);
   ComPtr<WebView> view(&web_view);
+  // The browser process ends: ProcessFailed on every web view of that environment, each of
+  // which is closed from then on ("the WebView automatically moves to the Closed state").
   if (scenario_active("browser-process-failed"))
     later(100, [view]() {
-      view->raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+      const int environment = view->belonging().environment;
+      exited_environments.push_back(environment);
+      for (WebView* each : web_views)
+        if (each && !each->closed() && each->belonging().environment == environment)
+          each->raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED,
+                                     COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED, 1);
     });
   if (scenario_active("render-process-failed"))
     later(100, [view]() {
-      view->raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+      view->raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
+                                 COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED, 1);
     });
-  if (scenario_active("new-window-requested"))
-    later(100, [view]() { view->raise_new_window(L"https://example.org/neues-fenster"); });
+  if (scenario_active("render-process-unresponsive"))
+    later(100, [view]() {
+      view->raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
+                                 COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE, 0);
+    });
+  if (scenario_active("zoom-keys")) later(100, []() { play_zoom_keys(1); });
+  if (scenario_active("zoom-by-the-user")) later(100, []() { play_zoom_by_the_user(1); });
+  for (const DownloadScenario& row : DOWNLOAD_SCENARIOS) {
+    if (!scenario_active(row.scenario)) continue;
+    DownloadRequest request{below_erp(row.uri), row.content_disposition, row.mime_type, row.fails};
+    later(100, [view, request]() { view->raise_download(request); });
+  }
+  for (const NewWindowScenario& row : NEW_WINDOW_SCENARIOS) {
+    if (!scenario_active(row.scenario)) continue;
+    NewWindowRequest request;
+    request.uri = below_erp(row.uri);
+    request.user_initiated = row.user_initiated;
+    request.name = row.name;
+    request.frame_source = below_erp(row.frame);
+    if (row.with_features) {
+      request.has_position = request.has_size = true;
+      request.left = 120;
+      request.top = 80;
+      request.width = 400;
+      request.height = 300;
+    }
+    later(100, [view, request]() { view->raise_new_window(request); });
+  }
 }
+
+// ICoreWebView2AcceleratorKeyPressedEventArgs(2) of one key event. "Handled: ... set to TRUE to
+// prevent the key from being passed to the browser or the page"; the modifier keys are not in
+// the arguments: the host reads them with GetKeyState, as the runtime's sample does.
+class AcceleratorKeyArgs final
+    : public Com<UnimplementedICoreWebView2AcceleratorKeyPressedEventArgs2,
+                 ICoreWebView2AcceleratorKeyPressedEventArgs2> {
+ public:
+  AcceleratorKeyArgs(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key) : kind_(kind), key_(key) {}
+  HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* kind) override {
+    STAND_IN_CHECK_THREAD();
+    *kind = kind_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* key) override {
+    STAND_IN_CHECK_THREAD();
+    *key = key_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lparam) override {
+    STAND_IN_CHECK_THREAD();
+    *lparam = 1;  // a repeat count of one, a first press
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* status) override {
+    STAND_IN_CHECK_THREAD();
+    *status = COREWEBVIEW2_PHYSICAL_KEY_STATUS{
+        1, MapVirtualKeyW(key_, MAPVK_VK_TO_VSC), FALSE, FALSE, FALSE, FALSE};
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override {
+    STAND_IN_CHECK_THREAD();
+    *handled = handled_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    STAND_IN_CHECK_THREAD();
+    handled_ = handled;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsBrowserAcceleratorKeyEnabled(BOOL* enabled) override {
+    STAND_IN_CHECK_THREAD();
+    *enabled = browser_keys_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_IsBrowserAcceleratorKeyEnabled(BOOL enabled) override {
+    STAND_IN_CHECK_THREAD();
+    browser_keys_ = enabled;
+    return S_OK;
+  }
+  bool handled() const { return handled_; }
+  bool browser_keys() const { return browser_keys_; }
+
+ protected:
+  bool answers(REFIID iid) const override {
+    return iid == __uuidof(IUnknown) ||
+           iid == __uuidof(ICoreWebView2AcceleratorKeyPressedEventArgs) ||
+           iid == __uuidof(ICoreWebView2AcceleratorKeyPressedEventArgs2);
+  }
+
+ private:
+  COREWEBVIEW2_KEY_EVENT_KIND kind_;
+  UINT key_;
+  BOOL handled_ = FALSE;
+  BOOL browser_keys_ = TRUE;
+};
+
+class Controller;
+std::vector<Controller*> controllers;  // in creation order, beside web_views
 
 class Controller final : public Com<UnimplementedICoreWebView2Controller, ICoreWebView2Controller> {
  public:
-  explicit Controller(ComPtr<WebView> web_view) : web_view_(std::move(web_view)) {}
+  explicit Controller(ComPtr<WebView> web_view) : web_view_(std::move(web_view)) {
+    controllers.push_back(this);
+  }
+  ~Controller() override { std::erase(controllers, this); }
+  int number() const { return web_view_->number(); }
+  // AcceleratorKeyPressed "runs when an accelerator key or key combo is pressed or released
+  // while the WebView is focused".
+  HRESULT STDMETHODCALLTYPE
+  add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                            EventRegistrationToken* token) override {
+    if (HRESULT refused = usable("add_AcceleratorKeyPressed"); FAILED(refused)) return refused;
+    return key_handlers_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override {
+    STAND_IN_CHECK_THREAD();
+    return key_handlers_.remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(
+      ICoreWebView2ZoomFactorChangedEventHandler* handler, EventRegistrationToken* token) override {
+    if (HRESULT refused = usable("add_ZoomFactorChanged"); FAILED(refused)) return refused;
+    return zoom_handlers_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventRegistrationToken token) override {
+    STAND_IN_CHECK_THREAD();
+    return zoom_handlers_.remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* factor) override {
+    if (HRESULT refused = usable("get_ZoomFactor"); FAILED(refused)) return refused;
+    *factor = zoom_;
+    return S_OK;
+  }
+  // "When [the zoom factor] is modified using the ZoomFactor property, the internal zoom factor
+  // is updated immediately and no ZoomFactorChanged event is triggered."
+  HRESULT STDMETHODCALLTYPE put_ZoomFactor(double factor) override {
+    if (HRESULT refused = usable("put_ZoomFactor"); FAILED(refused)) return refused;
+    if (!(factor > 0)) return E_INVALIDARG;
+    zoom_ = factor;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", factor);
+    record("zoom_factor", {{"view", std::to_string(number())}, {"value", text}});
+    return S_OK;
+  }
+
+  // A key pressed with Ctrl held, while the web view has the focus: the thread's keyboard state
+  // says Ctrl is down while the handlers run. Unless a handler took the key, it goes to the
+  // runtime, which zooms by itself while IsZoomControlEnabled is on ("the user is able to
+  // impact the zoom of the WebView"), or else to the page.
+  void press_with_control(UINT key) {
+    BYTE before[256] = {};
+    GetKeyboardState(before);
+    BYTE pressed[256];
+    std::memcpy(pressed, before, sizeof pressed);
+    pressed[VK_CONTROL] = pressed[VK_LCONTROL] = 0x80;
+    SetKeyboardState(pressed);
+    auto args = make<AcceleratorKeyArgs>(COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, key);
+    for (auto& handler : key_handlers_.current()) handler->Invoke(this, args.Get());
+    SetKeyboardState(before);
+    const char* goes_to = args->handled()             ? "shell"
+                          : !args->browser_keys()     ? "page"
+                          : web_view_->zoom_control() ? "runtime_zoom"
+                                                      : "page";
+    record("accelerator_key", {{"view", std::to_string(number())},
+                               {"key", std::to_string(key)},
+                               {"handled", args->handled() ? "true" : "false"},
+                               {"goes_to", json_text(goes_to)}});
+  }
+  // The person zooms with Ctrl and the mouse wheel: with IsZoomControlEnabled on, the runtime
+  // changes the zoom and raises ZoomFactorChanged ("due to the user manually modifying the
+  // zoom"); with it off, nothing changes.
+  void zoom_by_the_user(double factor) {
+    if (!web_view_->zoom_control()) {
+      record("user_zoom", {{"view", std::to_string(number())}, {"changed", "false"}});
+      return;
+    }
+    zoom_ = factor;
+    record("user_zoom", {{"view", std::to_string(number())}, {"changed", "true"}});
+    for (auto& handler : zoom_handlers_.current()) handler->Invoke(this, nullptr);
+  }
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** web_view) override {
     if (HRESULT refused = usable("get_CoreWebView2"); FAILED(refused)) return refused;
     *web_view = ComPtr<ICoreWebView2>(web_view_.Get()).Detach();
@@ -997,6 +1916,8 @@ class Controller final : public Com<UnimplementedICoreWebView2Controller, ICoreW
     STAND_IN_CHECK_THREAD();
     if (closed_) return S_OK;
     closed_ = true;
+    key_handlers_.clear();
+    zoom_handlers_.clear();
     web_view_->close();
     record("controller_closed", {{"view", std::to_string(web_view_->number())}});
     return S_OK;
@@ -1005,15 +1926,42 @@ class Controller final : public Com<UnimplementedICoreWebView2Controller, ICoreW
  private:
   HRESULT usable(const char* call) {
     if (HRESULT refused = check_thread(call); FAILED(refused)) return refused;
-    if (!closed_) return S_OK;
-    record("violation", {{"rule", json_text("call after the controller was closed")},
+    const bool exited = browser_exited(web_view_->belonging().environment);
+    if (!closed_ && !exited) return S_OK;
+    record("violation", {{"rule", json_text(closed_ ? "call after the controller was closed"
+                                                    : "call after the browser process exited")},
                          {"call", json_text(call)},
                          {"result", json_text("0x8007139f")}});
     return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   }
   ComPtr<WebView> web_view_;
   bool closed_ = false;
+  double zoom_ = 1.0;
+  Handlers<ICoreWebView2AcceleratorKeyPressedEventHandler> key_handlers_;
+  Handlers<ICoreWebView2ZoomFactorChangedEventHandler> zoom_handlers_;
 };
+
+// The zoom keys, each pressed with Ctrl, one after another from the message loop.
+constexpr UINT ZOOM_KEYS[] = {VK_OEM_PLUS, VK_ADD, VK_OEM_MINUS, VK_SUBTRACT, '0', VK_NUMPAD0};
+
+Controller* controller_numbered(int view) {
+  for (Controller* controller : controllers)
+    if (controller->number() == view) return controller;
+  return nullptr;
+}
+
+void play_zoom_keys(int view) {
+  for (std::size_t at = 0; at < std::size(ZOOM_KEYS); ++at)
+    later(static_cast<UINT>(20 * at), [view, at]() {
+      if (Controller* controller = controller_numbered(view))
+        controller->press_with_control(ZOOM_KEYS[at]);
+      if (at + 1 == std::size(ZOOM_KEYS)) record("zoom_keys_played", {});
+    });
+}
+
+void play_zoom_by_the_user(int view) {
+  if (Controller* controller = controller_numbered(view)) controller->zoom_by_the_user(1.25);
+}
 
 class ControllerOptions final
     : public Com<UnimplementedICoreWebView2ControllerOptions, ICoreWebView2ControllerOptions> {
@@ -1056,6 +2004,7 @@ class ControllerOptions final
 class Environment final
     : public Com<UnimplementedICoreWebView2Environment10, ICoreWebView2Environment10> {
  public:
+  explicit Environment(int number) : number_(number) {}
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
     STAND_IN_CHECK_THREAD();
@@ -1097,9 +2046,19 @@ class Environment final
   }
 
  private:
+  int number_;
   HRESULT create(HWND parent, ICoreWebView2ControllerOptions* options,
                  ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) {
     if (!done) return E_POINTER;
+    // After its browser process exited the environment can create nothing: "the app has to
+    // recreate" the environment (and its controllers) to recover.
+    if (browser_exited(number_)) {
+      record("violation", {{"rule", json_text("controller asked of an environment whose browser "
+                                              "process exited")},
+                           {"call", json_text("CreateCoreWebView2Controller")},
+                           {"result", json_text("0x8007139f")}});
+      return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    }
     BOOL in_private = FALSE;
     LPWSTR profile = nullptr;
     if (options) {
@@ -1112,6 +2071,7 @@ class Environment final
     parents.push_back(parent);
     const bool fails = number == 1 && scenario_active("controller-creation-failed");
     record("controller_requested", {{"view", std::to_string(number)},
+                                    {"environment", std::to_string(number_)},
                                     {"with_options", options ? "true" : "false"},
                                     {"in_private", in_private ? "true" : "false"},
                                     {"profile_name", json_text(profile_name)},
@@ -1128,7 +2088,8 @@ class Environment final
       });
       return S_OK;
     }
-    auto web_view = make<WebView>(number);
+    auto web_view =
+        make<WebView>(number, Belonging{number_, in_private != FALSE, to_wide(profile_name)});
     web_views.push_back(web_view.Get());
     auto controller = make<Controller>(web_view);
     later(10, [handler, controller]() { handler->Invoke(S_OK, controller.Get()); });
@@ -1495,26 +2456,34 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOp
   STAND_IN_CHECK_THREAD();
   if (!done) return E_POINTER;
   LPWSTR target = nullptr;
-  if (options) options->get_TargetCompatibleBrowserVersion(&target);
+  LPWSTR language = nullptr;
+  if (options) {
+    options->get_TargetCompatibleBrowserVersion(&target);
+    // Language: "the default display language for WebView. It applies to browser UI such as
+    // context menu and dialogs"; empty: the system's language.
+    options->get_Language(&language);
+  }
   record("environment",
          {{"browser_folder", browser_folder ? json_text(w(browser_folder)) : "null"},
           {"user_data_folder", user_data_folder ? json_text(w(user_data_folder)) : "null"},
-          {"target_version", json_text(w(target))}});
+          {"target_version", json_text(w(target))},
+          {"language", options ? json_text(w(language)) : "null"}});
   CoTaskMemFree(target);
+  CoTaskMemFree(language);
   // A user data folder still in use by the browser process of another environment (a previous
   // run still closing): the creation completes with HRESULT_FROM_WIN32(ERROR_INVALID_STATE).
   static int creations = 0;
-  ++creations;
+  const int number = ++creations;
   const bool held = scenario_active("profile-folder-held") ||
-                    (scenario_active("profile-folder-held-once") && creations == 1);
+                    (scenario_active("profile-folder-held-once") && number == 1);
   ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> handler(done);
-  later(10, [handler, held]() {
+  later(10, [handler, held, number]() {
     if (held) {
       record("environment_refused", {{"result", json_text("0x8007139f")}});
       handler->Invoke(HRESULT_FROM_WIN32(ERROR_INVALID_STATE), nullptr);
       return;
     }
-    auto environment = make<Environment>();
+    auto environment = make<Environment>(number);
     handler->Invoke(S_OK, environment.Get());
   });
   return S_OK;
