@@ -126,15 +126,17 @@ std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> failure_reason(
   return reason;
 }
 
-void on_process_failed(ICoreWebView2* web_view, const ControllerOf& controller) {
+void on_process_failed(ICoreWebView2* web_view, const ControllerOf& controller,
+                       const std::function<void()>& browser_gone) {
   EventRegistrationToken token{};
   web_view->add_ProcessFailed(
       make_handler<ICoreWebView2ProcessFailedEventHandler>(
-          [controller](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+          [controller, browser_gone](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
             COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
             if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
             const auto gone = process_gone_of(kind, failure_reason(args));
             if (!gone) return S_OK;
+            if (*gone == ProcessGone::BrowserProcessGone && browser_gone) browser_gone();
             if (auto decides = controller()) decides->process_gone(*gone);
             return S_OK;
           })
@@ -196,12 +198,13 @@ void route_zoom_keys(ICoreWebView2Controller* controller, ControllerOf decisions
       &token);
 }
 
-void route_engine_events(ICoreWebView2* web_view, ControllerOf controller, bool posted_messages) {
+void route_engine_events(ICoreWebView2* web_view, ControllerOf controller, bool posted_messages,
+                         std::function<void()> browser_gone) {
   auto under_way = std::make_shared<NavigationsUnderWay>();
   on_navigation_starting(web_view, controller, under_way);
   on_content_loading(web_view, controller);
   on_navigation_completed(web_view, controller, under_way);
-  on_process_failed(web_view, controller);
+  on_process_failed(web_view, controller, browser_gone);
   if (posted_messages) on_posted_message(web_view, controller);
 }
 

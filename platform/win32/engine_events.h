@@ -18,7 +18,10 @@ using ControllerOf = std::function<std::shared_ptr<WebViewController>()>;
 // Registers on `web_view` the handlers of its navigations (pages and frames), document commits,
 // failed navigations, process failures and, when `posted_messages`, of the messages that its
 // top-level documents post. Call on the loop thread before the first navigation.
-void route_engine_events(ICoreWebView2* web_view, ControllerOf controller, bool posted_messages);
+// `browser_gone` runs first when the web view's browser process has exited: the runtime has
+// closed the web view, and every call on it fails from then on.
+void route_engine_events(ICoreWebView2* web_view, ControllerOf controller, bool posted_messages,
+                         std::function<void()> browser_gone);
 
 // Hands the zoom keys (Ctrl with plus, minus or 0) pressed in the page of `controller` to the
 // web view's controller, and marks them handled, so the runtime does not zoom a second time.

@@ -13,6 +13,7 @@
 #include "platform/web_view_controller.h"
 #include "platform/win32/com_handler.h"
 #include "platform/win32/com_text.h"
+#include "platform/win32/engine_downloads.h"
 #include "platform/win32/engine_events.h"
 #include "platform/win32/engine_popups.h"
 #include "platform/win32/loop_timer.h"
@@ -68,6 +69,7 @@ struct State final : WebViewDriver, std::enable_shared_from_this<State> {
   std::function<void(PopupRequest)> open_popup;
   std::function<void(const std::string&)> title_changed;
   std::function<void()> close_requested;
+  std::function<void(const DownloadNoticeText&)> show_notice;
 
   RECT bounds{};
 
@@ -117,6 +119,15 @@ struct State final : WebViewDriver, std::enable_shared_from_this<State> {
     if (controller) controller->put_ZoomFactor(level);
   }
 
+  // The runtime has closed the web view with its browser process, and every call on it fails:
+  // its references go at once (no Close: it is closed already), the environment stays known
+  // until the web view is recreated.
+  void browser_gone() {
+    web_view.Reset();
+    controller.Reset();
+    scripts_registered = false;
+  }
+
   // The runtime closed this web view with its browser process: a new one is made in the same
   // window, from a new environment on the same profile folder (or with a new private profile),
   // with the page bridge attached again. Done from the loop, not inside the failure's handler.
@@ -125,9 +136,7 @@ struct State final : WebViewDriver, std::enable_shared_from_this<State> {
     post_to_loop([weak, url] {
       auto state = weak.lock();
       if (!state || state->closed) return;
-      if (state->controller) state->controller->Close();
-      state->web_view.Reset();
-      state->controller.Reset();
+      state->browser_gone();
       if (state->environment) the_runtime()->environment_lost(state->environment.Get());
       state->environment.Reset();
       state->scripts_registered = false;
@@ -160,7 +169,9 @@ struct State final : WebViewDriver, std::enable_shared_from_this<State> {
     });
   }
 
-  void show_download_notice(const DownloadNoticeText&) override {}
+  void show_download_notice(const DownloadNoticeText& notice) override {
+    if (show_notice) show_notice(notice);
+  }
 
   void read_document_id(std::uint64_t generation) override {
     std::weak_ptr<State> weak = weak_from_this();
@@ -263,7 +274,9 @@ void controller_created(const std::shared_ptr<State>& state, ICoreWebView2Enviro
   apply_settings(state->web_view.Get(), state->user_agent);
   std::weak_ptr<State> weak = state;
   route_engine_events(state->web_view.Get(), State::controller_of(weak),
-                      static_cast<bool>(state->hooks->posted_message));
+                      static_cast<bool>(state->hooks->posted_message), [weak] {
+                        if (auto held = weak.lock()) held->browser_gone();
+                      });
   route_zoom_keys(controller, State::controller_of(weak));
   route_new_windows(
       state->web_view.Get(), State::controller_of(weak),
@@ -279,6 +292,7 @@ void controller_created(const std::shared_ptr<State>& state, ICoreWebView2Enviro
       },
       state->open_popup, state->post_to_loop);
   route_popup_window_events(state->web_view.Get(), state->title_changed, state->close_requested);
+  route_downloads(state->web_view.Get(), State::controller_of(weak));
   register_page_scripts(state->web_view.Get(), *state->hooks, state->labels,
                         [state](HRESULT registered) { scripts_registered(state, registered); });
   // A pop-up's requests are served once it is the page's new window (NewWindowTarget::adopt).
@@ -421,6 +435,7 @@ Result<std::unique_ptr<WebViewHost>> create_web_view_host(const WebViewSetup& se
   state->open_popup = setup.open_popup;
   state->title_changed = setup.title_changed;
   state->close_requested = setup.close_requested;
+  state->show_notice = setup.show_download_notice;
   if (setup.new_window) {
     // A pop-up: created in its opener's environment with its opener's profile, not navigated.
     state->new_window = setup.new_window;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/popup_window.h"
+#include "platform/web_view_controller.h"
 #include "platform/win32/web_view_host.h"
 #include "platform/window_shell.h"
 #include "support/result.h"
@@ -45,6 +46,9 @@ class ShellWindow {
   // pixels, 0 where not asked, `fallback` the size then), wholly on its monitor's work area.
   void place_as_popup(const ScreenRectangle& requested, LogicalSize fallback);
   void set_title(const std::string& title);
+  // Shows the download notice in a strip above the web view, in place of one shown before; the
+  // web view gives up the strip's height until the person closes it.
+  void show_download_notice(const DownloadNoticeText& notice);
   void show_and_focus();
   void show();
   void focus();
@@ -57,6 +61,7 @@ class ShellWindow {
   LRESULT handle(UINT message, WPARAM w, LPARAM l);
   void keep_minimum_size(MINMAXINFO& limits) const;
   void fit_web_view();
+  void notice_button(UINT id);
 
   HWND window_ = nullptr;
   LogicalSize inner_size_;
@@ -64,6 +69,12 @@ class ShellWindow {
   bool centered_ = false;
   ShellWindowEvents events_;
   std::unique_ptr<WebViewHost> web_view_;
+  // The download notice: its text, its buttons, and what it tells of.
+  HWND notice_text_ = nullptr;
+  HWND notice_open_ = nullptr;
+  HWND notice_show_in_folder_ = nullptr;
+  HWND notice_close_ = nullptr;
+  DownloadNoticeText notice_;
 };
 
 }  // namespace tarmel::platform::win32

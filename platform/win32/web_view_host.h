@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/web_view_controller.h"
 #include "platform/web_view_hooks.h"
 #include "platform/window_shell.h"
 #include "support/result.h"
@@ -79,6 +80,8 @@ struct WebViewSetup {
   // A pop-up's document has a new title; its page called window.close().
   std::function<void(const std::string& title)> title_changed;
   std::function<void()> close_requested;
+  // Shows a download's notice in the web view's window.
+  std::function<void(const DownloadNoticeText&)> show_download_notice;
   // Runs a task on the loop thread; callable from any thread (answers of the page bridge come
   // from worker threads).
   std::function<void(std::function<void()>)> post_to_loop;

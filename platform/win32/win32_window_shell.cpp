@@ -208,6 +208,9 @@ Result<ShellWindow*> Win32WindowShell::add_window(const WindowDescription& descr
       if (ShellWindow* window = find(label)) window->close();
     };
   }
+  web_view.show_download_notice = [this, label](const DownloadNoticeText& notice) {
+    if (ShellWindow* window = find(label)) window->show_download_notice(notice);
+  };
   ShellWindowEvents events{[this](UINT command_id) { menu_command(command_id); },
                            [this, label] { window_destroyed(label); }};
   auto window = ShellWindow::create(description, std::move(web_view), std::move(events));

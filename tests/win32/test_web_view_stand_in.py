@@ -664,9 +664,9 @@ class PageRecovery(unittest.TestCase, DrivenShell):
                             if r['view'] != 1], 60, 'the new web view\'s page')
         records = self.quit_through_the_menu()
         later = records[records.index(failed) + 1:]
-        # The closed web view is let go; a new environment on the same profile folder, and in it
-        # a new web view for the same window, not private, with the page bridge before its page.
-        self.assertEqual([r['view'] for r in matching(later, 'controller_closed')][:1], [1])
+        # The closed web view is called no more (each call would be a violation); a new
+        # environment on the same profile folder, and in it a new web view for the same window,
+        # not private, with the page bridge before its page.
         environments = matching(records, 'environment')
         self.assertEqual(len(environments), 2)
         self.assertEqual(environments[1]['user_data_folder'], environments[0]['user_data_folder'])
@@ -699,6 +699,60 @@ class PageRecovery(unittest.TestCase, DrivenShell):
                          [(LOGIN, False), (page['uri'], False), (LOGIN, False)])
         self.assertEqual([r['uri'] for r in self.after(records, page, 'navigate', view=1)],
                          [LOGIN])
+        self.assert_kept_the_runtime_rules(records)
+
+
+
+class PageWindowsAndKeys(unittest.TestCase, DrivenShell):
+    """New windows that the ERP page asks for, and the zoom keys, on the main web view."""
+
+    def test_a_clicked_erp_link_opens_a_shell_window_sharing_the_profile(self):
+        self.start_shell('idle,new-window-erp-click')
+        decided = wait_until(lambda: self.events('new_window_decided', view=1), 60,
+                             'the new window')[0]
+        self.assertEqual(decided['outcome'], 'new_web_view')
+        view = decided['new_view']
+        popup = ERP_ORIGIN + '/erp/rezept/42'
+        wait_until(lambda: self.events('navigation_completed', view=view), 30, 'its page')
+        # Named by its address until its document has a title.
+        wait_until(lambda: self.desktop.x('xdotool', 'search', '--name', '^%s$' % popup,
+                                          check=False), 30, 'the pop-up window')
+        status, placement = self.desktop.wine(PROBE, 'placement', popup)
+        records = self.quit_through_the_menu()
+        # The opener's environment and persistent profile; the runtime, not the shell, loads it.
+        main, created = (matching(records, 'controller_requested', view=v)[0] for v in (1, view))
+        self.assertEqual([(c['environment'], c['in_private'], c['profile_name'])
+                          for c in (main, created)], [(main['environment'], False, '')] * 2)
+        self.assertEqual(matching(records, 'navigate', view=view), [])
+        self.assertEqual([r['uri'] for r in matching(records, 'navigation_starting', view=view)],
+                         [popup])
+        self.assertEqual(status, 0, placement)
+        left, top, right, bottom, *work = map(int, placement.split())
+        # The opener's size, centred, wholly on the work area.
+        self.assertTrue(work[0] <= left < right <= work[2] and work[1] <= top < bottom <= work[3],
+                        placement)
+        self.assert_kept_the_runtime_rules(records)
+
+    def test_a_non_web_address_opens_nothing(self):
+        self.start_shell('idle,new-window-non-web')
+        decided = wait_until(lambda: self.events('new_window_decided', view=1), 60,
+                             'the decision')[0]
+        records = self.quit_through_the_menu()
+        self.assertEqual(decided['outcome'], 'nothing_opens')
+        self.assertEqual([c['view'] for c in matching(records, 'controller_requested')], [1])
+        self.assertIn('refused a page\'s new window', self.stderr())
+        self.assert_kept_the_runtime_rules(records)
+
+    def test_zoom_keys_climb_the_ladder(self):
+        self.start_shell('idle,zoom-keys')
+        wait_until(lambda: self.events('zoom_keys_played'), 60, 'the zoom keys')
+        records = self.quit_through_the_menu()
+        # Ctrl with OEM_PLUS, ADD, OEM_MINUS, SUBTRACT, '0', NUMPAD0: the shell takes each key;
+        # 100 % -> 110 % -> 125 % -> 110 % -> 100 %, and Ctrl+0 at 100 % changes nothing.
+        self.assertEqual([(r['key'], r['goes_to']) for r in matching(records, 'accelerator_key')],
+                         [(key, 'shell') for key in (0xBB, 0x6B, 0xBD, 0x6D, 0x30, 0x60)])
+        self.assertEqual([r['value'] for r in matching(records, 'zoom_factor', view=1)],
+                         [1.1, 1.25, 1.1, 1])
         self.assert_kept_the_runtime_rules(records)
 
 
