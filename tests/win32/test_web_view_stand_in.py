@@ -756,6 +756,69 @@ class PageWindowsAndKeys(unittest.TestCase, DrivenShell):
         self.assert_kept_the_runtime_rules(records)
 
 
+
+# The person's Downloads folder as the system names it (FOLDERID_Downloads).
+DOWNLOADS_KEY = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders'
+DOWNLOADS_VALUE = '{374DE290-123F-4565-9164-39C4925E467B}'
+
+
+class Downloads(unittest.TestCase, DrivenShell):
+    """Downloads the stand-in starts on the main web view, saved into a Downloads folder of the
+    test's own (the prefix's own is the machine's home folder)."""
+
+    def use_downloads_folder(self):
+        folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
+        self.addCleanup(shutil.rmtree, folder, True)
+        desktop = WineDesktop()
+        try:
+            status, out = desktop.wine('reg', 'add', DOWNLOADS_KEY, '/v', DOWNLOADS_VALUE, '/t',
+                                       'REG_EXPAND_SZ', '/d', windows_name(folder), '/f')
+            self.assertEqual(status, 0, out)
+        finally:
+            desktop.close()
+        self.addCleanup(self.forget_downloads_folder)
+        return folder
+
+    def forget_downloads_folder(self):
+        desktop = WineDesktop()
+        try:
+            desktop.wine('reg', 'delete', DOWNLOADS_KEY, '/v', DOWNLOADS_VALUE, '/f')
+        finally:
+            desktop.close()
+
+    def test_an_erp_export_is_saved_under_a_free_name_with_the_notice(self):
+        # The name the runtime chose for the export (the stand-in: its address's last segment)
+        # is taken by a file of the person's.
+        folder = self.use_downloads_folder()
+        with open(os.path.join(folder, 'rezepte'), 'w') as earlier:
+            earlier.write('a file of the person')
+        self.start_shell('idle,download-erp-export')
+        notice = wait_until(lambda: self.desktop.wine(PROBE, 'controls', APP_TITLE)[1], 60,
+                            'the download notice')
+        records = self.quit_through_the_menu()
+        decided = matching(records, 'download_decided')
+        self.assertEqual([(d['path'], d['runtime_download_ui'], d['overwrites'])
+                          for d in decided],
+                         [(windows_name(os.path.join(folder, 'rezepte (1)')), False, False)])
+        with open(os.path.join(folder, 'rezepte')) as earlier:
+            self.assertEqual(earlier.read(), 'a file of the person')
+        self.assertTrue(os.path.exists(os.path.join(folder, 'rezepte (1)')))
+        self.assertEqual(notice.splitlines(), ['Static\trezepte (1) gespeichert',
+                                               'Button\tÖffnen', 'Button\tIm Ordner anzeigen',
+                                               'Button\tSchließen'])
+        self.assert_kept_the_runtime_rules(records)
+
+    def test_a_foreign_download_without_a_click_is_cancelled(self):
+        self.use_downloads_folder()
+        self.start_shell('idle,download-foreign')
+        decided = wait_until(lambda: self.events('download_decided'), 60, 'the decision')
+        records = self.quit_through_the_menu()
+        self.assertEqual([d['cancel'] for d in decided], [True])
+        self.assertIn('refused a download that no person started, from https://fremd.example',
+                      self.stderr())
+        self.assert_kept_the_runtime_rules(records)
+
+
 if __name__ == '__main__':
     unittest.main()
 
