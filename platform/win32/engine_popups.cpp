@@ -13,6 +13,20 @@ std::string shown_address(ICoreWebView2* web_view) {
   return SUCCEEDED(web_view->get_Source(&source)) ? take_co_string(source) : std::string();
 }
 
+// The document that asked for the new window: the frame the runtime names as the request's
+// source (ICoreWebView2NewWindowRequestedEventArgs3), so that a foreign frame's request is not
+// taken for the ERP page's; the top-level document where the runtime names no frame.
+std::string opener_address(ICoreWebView2* sender, ICoreWebView2NewWindowRequestedEventArgs* args) {
+  ComPtr<ICoreWebView2NewWindowRequestedEventArgs3> with_frame;
+  ComPtr<ICoreWebView2FrameInfo> frame;
+  LPWSTR source = nullptr;
+  if (SUCCEEDED(args->QueryInterface(IID_PPV_ARGS(with_frame.GetAddressOf()))) && with_frame &&
+      SUCCEEDED(with_frame->get_OriginalSourceFrameInfo(&frame)) && frame &&
+      SUCCEEDED(frame->get_Source(&source)) && source)
+    return take_co_string(source);
+  return shown_address(sender);
+}
+
 // Where and how large the page asked the new window to be (window.open's features).
 void read_features(ICoreWebView2NewWindowRequestedEventArgs* args, PopupRequest& popup) {
   ComPtr<ICoreWebView2WindowFeatures> features;
@@ -65,7 +79,7 @@ void route_new_windows(ICoreWebView2* web_view, ControllerOf controller,
             if (SUCCEEDED(args->get_Uri(&uri))) request.url = take_co_string(uri);
             BOOL gesture = FALSE;
             request.person_gesture = SUCCEEDED(args->get_IsUserInitiated(&gesture)) && gesture;
-            request.opener_url = shown_address(sender);
+            request.opener_url = opener_address(sender, args);
             ComPtr<ICoreWebView2Deferral> deferral;
             if (!decides || !open_popup || !decides->new_window_requested(request).open ||
                 FAILED(args->GetDeferral(&deferral)) || !deferral) {
