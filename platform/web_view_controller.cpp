@@ -316,13 +316,16 @@ bool WebViewController::download_may_start(const std::string& url) {
   return false;
 }
 
+bool WebViewController::posted_message_fits(std::size_t bytes) {
+  if (!posted_message_too_large(bytes)) return true;
+  std::fprintf(stderr, "tarmel: refused a page call: %s\n",
+               posted_message_too_large_text().c_str());
+  return false;
+}
+
 void WebViewController::posted_message(PostingDocument document, std::string text) {
   State& s = *state_;
-  if (posted_message_too_large(text.size())) {
-    std::fprintf(stderr, "tarmel: refused a page call: %s\n",
-                 posted_message_too_large_text().c_str());
-    return;
-  }
+  if (!posted_message_fits(text.size())) return;
   // A web view whose window has gone is heard no more.
   if (s.closed || !s.hooks || !s.hooks->posted_message) return;
   if (!s.role.reads_document_ids || s.hooks->document_id_script.empty()) {

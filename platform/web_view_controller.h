@@ -166,6 +166,9 @@ class WebViewController {
   // A message posted by a document, with what the engine says of it. Refused unread when over
   // the cap; queued until the shown document's id is known where the engine needs that.
   void posted_message(PostingDocument document, std::string text);
+  // Whether a posted message of `bytes` is within the cap; one over it is refused (its refusal
+  // line is written). For a back end that can tell the size before it copies the text.
+  bool posted_message_fits(std::size_t bytes);
   // The answer to WebViewDriver::read_document_id(generation): the id the shown document carries
   // (empty when it has none or the read failed; document_id_of_script_result reads the engine's
   // JSON answer).

@@ -1,12 +1,8 @@
 #include "platform/gtk/download_notice.h"
 
-#include <glib/gstdio.h>
-
 #include <thread>
 #include <vector>
 
-#include "platform/display_text.h"
-#include "platform/download_opening.h"
 #include "platform/system_services.h"
 
 namespace tarmel::platform::gtk {
@@ -24,21 +20,6 @@ void open_with_desktop(std::string target) {
   std::thread([target = std::move(target)] {
     (void)run_program({DESKTOP_OPENER_PROGRAM, target});
   }).detach();
-}
-
-// Whether the saved file at `path` carries an executable permission for anyone.
-bool has_executable_permission(const std::string& path) {
-  GStatBuf info;
-  return g_stat(path.c_str(), &info) == 0 && (info.st_mode & 0111) != 0;
-}
-
-std::string saved_text(const DownloadOutcome& outcome) {
-  return text_for_display(outcome.file_name) + " gespeichert";
-}
-
-std::string failed_text(const DownloadOutcome& outcome) {
-  return text_for_display(outcome.file_name) + " konnte nicht gespeichert werden. " +
-         *outcome.failure;
 }
 
 }  // namespace
@@ -60,17 +41,15 @@ DownloadNotice::DownloadNotice() {
   gtk_widget_set_no_show_all(bar_, TRUE);
 }
 
-void DownloadNotice::show(const DownloadOutcome& outcome) {
-  const bool saved = !outcome.failure;
-  file_ = outcome.path;
-  folder_ = outcome.folder;
-  gtk_info_bar_set_message_type(GTK_INFO_BAR(bar_), saved ? GTK_MESSAGE_INFO : GTK_MESSAGE_ERROR);
-  gtk_label_set_text(GTK_LABEL(message_),
-                     (saved ? saved_text(outcome) : failed_text(outcome)).c_str());
-  // A program, script or launcher is not opened from here: opening it would run it.
-  may_open_ = saved && may_open_download(outcome.file_name, has_executable_permission(file_));
-  gtk_widget_set_visible(open_, may_open_);
-  gtk_widget_set_visible(show_in_folder_, saved);
+void DownloadNotice::show(const DownloadNoticeText& notice) {
+  file_ = notice.file;
+  folder_ = notice.folder;
+  gtk_info_bar_set_message_type(GTK_INFO_BAR(bar_),
+                                notice.failed ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO);
+  gtk_label_set_text(GTK_LABEL(message_), notice.message.c_str());
+  may_open_ = notice.offer_open;
+  gtk_widget_set_visible(open_, notice.offer_open);
+  gtk_widget_set_visible(show_in_folder_, notice.offer_show_in_folder);
   gtk_widget_show(bar_);
   gtk_info_bar_set_revealed(GTK_INFO_BAR(bar_), TRUE);
 }

@@ -1,14 +1,13 @@
-// The notice above a window's web view that tells how a download ended: "<name> gespeichert"
-// with buttons that open the file (not a program, script or launcher) or its folder with the
-// desktop's default handler, or the reason why it could not be saved. Hidden until the first
-// download ends.
+// The notice above a window's web view that tells how a download ended, with the buttons that
+// its text offers: open the file or its folder with the desktop's default handler. Hidden until
+// the first download ends.
 #pragma once
 
 #include <gtk/gtk.h>
 
 #include <string>
 
-#include "platform/gtk/downloads.h"
+#include "platform/web_view_controller.h"
 
 namespace tarmel::platform::gtk {
 
@@ -21,8 +20,8 @@ class DownloadNotice {
   // The notice's widget, for the window to place; the window owns it once placed.
   GtkWidget* widget() const { return bar_; }
 
-  // Shows the notice for `outcome`, in place of the one shown before.
-  void show(const DownloadOutcome& outcome);
+  // Shows `notice`, in place of the one shown before.
+  void show(const DownloadNoticeText& notice);
 
  private:
   static void on_response(GtkInfoBar* bar, gint response, gpointer self);

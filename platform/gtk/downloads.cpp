@@ -3,41 +3,42 @@
 #include <glib/gstdio.h>
 
 #include <array>
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <utility>
 
 #include "platform/download_file_name.h"
 #include "platform/download_folder.h"
-#include "platform/download_start.h"
-#include "platform/gtk/navigation_gestures.h"
+#include "platform/gtk/web_view_driver.h"
 
 namespace tarmel::platform::gtk {
 namespace {
 
 constexpr char DOWNLOAD_STATE_KEY[] = "tarmel-download";
 
-struct FailureText {
+struct FailureOfError {
   int code;
-  const char* text;
+  DownloadFailure failure;
 };
 
-// Why a download failed, in plain words, by the engine's download error.
-constexpr std::array<FailureText, 3> DOWNLOAD_FAILURES{{
-    {WEBKIT_DOWNLOAD_ERROR_NETWORK, "Die Verbindung zum Server wurde unterbrochen."},
-    {WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER, "Der Download wurde abgebrochen."},
-    {WEBKIT_DOWNLOAD_ERROR_DESTINATION,
-     "Die Datei konnte im Download-Ordner nicht angelegt werden."},
+// Why a download failed, by the engine's download error.
+constexpr std::array<FailureOfError, 3> DOWNLOAD_FAILURES{{
+    {WEBKIT_DOWNLOAD_ERROR_NETWORK, DownloadFailure::Network},
+    {WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER, DownloadFailure::CancelledByPerson},
+    {WEBKIT_DOWNLOAD_ERROR_DESTINATION, DownloadFailure::Destination},
 }};
-constexpr char UNKNOWN_FAILURE[] = "Die Datei konnte nicht vom Server geladen werden.";
 
-std::string failure_text(const GError* error) {
+DownloadFailure failure_of(const GError* error) {
   if (error && error->domain == WEBKIT_DOWNLOAD_ERROR) {
-    for (const FailureText& failure : DOWNLOAD_FAILURES)
-      if (failure.code == error->code) return failure.text;
+    for (const FailureOfError& entry : DOWNLOAD_FAILURES)
+      if (entry.code == error->code) return entry.failure;
   }
-  return UNKNOWN_FAILURE;
+  return DownloadFailure::Other;
+}
+
+// Whether the saved file at `path` carries an executable permission for anyone.
+bool has_executable_permission(const std::string& path) {
+  GStatBuf info;
+  return g_stat(path.c_str(), &info) == 0 && (info.st_mode & 0111) != 0;
 }
 
 bool exists_on_disk(const std::string& path) {
@@ -68,26 +69,22 @@ std::string download_folder() {
 
 // What the shell keeps of one download, from the choice of its name to its end.
 struct Downloads::Download {
-  DownloadOutcome outcome;
-  bool reserved = false;
+  DownloadEnd end;
+  bool held = false;
   bool reported = false;
 };
-
-Downloads::Downloads(std::string erp_origin, OutcomeHandler on_outcome)
-    : erp_origin_(std::move(erp_origin)), on_outcome_(std::move(on_outcome)) {}
 
 void Downloads::watch(WebKitWebContext* context) {
   g_signal_connect(context, "download-started", G_CALLBACK(on_started), this);
 }
 
-// A download that no person started and that does not come from the ERP is cancelled before
-// it has a destination, so nothing is written; it is neither reported nor shown.
+// A download that its web view's controller refuses (or that no web view started) is cancelled
+// before it has a destination, so nothing is written; it is neither reported nor shown.
 void Downloads::on_started(WebKitWebContext*, WebKitDownload* download, gpointer self) {
   WebKitURIRequest* request = webkit_download_get_request(download);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  const bool gesture = started_by_gesture(webkit_download_get_web_view(download), uri);
-  if (!download_may_start(uri ? uri : "", static_cast<Downloads*>(self)->erp_origin_, gesture)) {
-    std::fputs(download_refusal_line(uri ? uri : "").c_str(), stderr);
+  WebViewController* controller = controller_of(webkit_download_get_web_view(download));
+  if (!controller || !controller->download_may_start(uri ? uri : "")) {
     webkit_download_cancel(download);
     return;
   }
@@ -108,18 +105,11 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* sugge
 // never to overwrite, so a file that appears there meanwhile fails the download instead.
 void Downloads::choose_destination(WebKitDownload* download, const char* suggested) {
   auto* state = static_cast<Download*>(g_object_get_data(G_OBJECT(download), DOWNLOAD_STATE_KEY));
-  DownloadOutcome& outcome = state->outcome;
-  outcome.folder = download_folder();
-  const std::string wanted = safe_download_name(suggested ? suggested : "");
-  outcome.file_name = free_download_name(wanted, [&](const std::string& name) {
-    const std::string path = join(outcome.folder, name);
-    return reserved_.count(path) > 0 || exists_on_disk(path);
-  });
-  outcome.path = join(outcome.folder, outcome.file_name);
-  reserved_.insert(outcome.path);
-  state->reserved = true;
+  state->end =
+      destinations_.choose(suggested ? suggested : "", download_folder(), exists_on_disk, join);
+  state->held = true;
 
-  gchar* uri = g_filename_to_uri(outcome.path.c_str(), nullptr, nullptr);
+  gchar* uri = g_filename_to_uri(state->end.path.c_str(), nullptr, nullptr);
   webkit_download_set_allow_overwrite(download, FALSE);
   webkit_download_set_destination(download, uri);
   g_free(uri);
@@ -129,7 +119,7 @@ void Downloads::choose_destination(WebKitDownload* download, const char* suggest
 void Downloads::on_failed(WebKitDownload* download, GError* error, gpointer self) {
   auto* state = static_cast<Download*>(g_object_get_data(G_OBJECT(download), DOWNLOAD_STATE_KEY));
   if (!state) return;
-  state->outcome.failure = failure_text(error);
+  state->end.failure = download_failure_text(failure_of(error));
   static_cast<Downloads*>(self)->report(download, *state);
 }
 
@@ -140,20 +130,22 @@ void Downloads::on_finished(WebKitDownload* download, gpointer self) {
 }
 
 void Downloads::report(WebKitDownload* download, Download& state) {
-  if (state.reserved) {
-    reserved_.erase(state.outcome.path);
-    state.reserved = false;
+  if (state.held) {
+    destinations_.release(state.end.path);
+    state.held = false;
   }
   if (state.reported) return;
   state.reported = true;
-  if (state.outcome.file_name.empty()) {
+  if (state.end.file_name.empty()) {
     // Failed before a name was chosen: the server's suggestion is all there is.
     WebKitURIResponse* response = webkit_download_get_response(download);
     const char* suggested =
         response ? webkit_uri_response_get_suggested_filename(response) : nullptr;
-    state.outcome.file_name = safe_download_name(suggested ? suggested : "");
+    state.end.file_name = safe_download_name(suggested ? suggested : "");
   }
-  if (on_outcome_) on_outcome_(webkit_download_get_web_view(download), state.outcome);
+  if (!state.end.failure) state.end.executable = has_executable_permission(state.end.path);
+  if (WebViewController* controller = controller_of(webkit_download_get_web_view(download)))
+    controller->download_ended(state.end);
 }
 
 }  // namespace tarmel::platform::gtk

@@ -1,31 +1,18 @@
 // Saves every download of the shell's web views into the user's download folder under a free
-// name, and reports how each one ended to the window that started it.
+// name, and tells the controller of the web view that started each one how it ended.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
-#include <functional>
-#include <optional>
-#include <set>
 #include <string>
+
+#include "platform/web_view_controller.h"
 
 namespace tarmel::platform::gtk {
 
-// How one download ended.
-struct DownloadOutcome {
-  std::string file_name;  // the name it was (or was to be) saved under
-  std::string path;       // the saved file, or the path it was to have
-  std::string folder;     // the folder it was saved into
-  // Why it failed, in words for the user; nothing when it was saved.
-  std::optional<std::string> failure;
-};
-
 class Downloads {
  public:
-  // `on_outcome` gets the web view that started each download (null when none did). A
-  // download that no person started is refused unless it comes from `erp_origin`.
-  using OutcomeHandler = std::function<void(WebKitWebView*, const DownloadOutcome&)>;
-  Downloads(std::string erp_origin, OutcomeHandler on_outcome);
+  Downloads() = default;
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
 
@@ -42,11 +29,8 @@ class Downloads {
   void choose_destination(WebKitDownload* download, const char* suggested);
   void report(WebKitDownload* download, Download& state);
 
-  std::string erp_origin_;
-  OutcomeHandler on_outcome_;
-  // Paths handed to downloads that are still running; a second download of the same name
-  // gets another one even before the first has written its file.
-  std::set<std::string> reserved_;
+  // Paths handed to downloads that are still running.
+  DownloadDestinations destinations_;
 };
 
 // The user's download folder, or the Downloads folder in the home folder when the desktop

@@ -1,11 +1,11 @@
 #include "platform/gtk/gtk_window_shell.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "platform/gtk/display_queries.h"
 #include "platform/gtk/page_bridge_plumbing.h"
+#include "platform/gtk/web_view_driver.h"
 #include "platform/window_creation_check.h"
 
 namespace tarmel::platform::gtk {
@@ -22,15 +22,6 @@ gboolean run_task(gpointer data) {
 }
 void free_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
-// Pop-ups open only web pages: no local file, no address of the shell's own protocols.
-bool is_web_address(const char* uri) {
-  gchar* scheme = uri ? g_uri_parse_scheme(uri) : nullptr;
-  const bool web = scheme && (g_ascii_strcasecmp(scheme, "http") == 0 ||
-                              g_ascii_strcasecmp(scheme, "https") == 0);
-  g_free(scheme);
-  return web;
-}
-
 }  // namespace
 
 // What a pop-up's placement needs once the engine says how the page wants it shown.
@@ -44,8 +35,8 @@ struct GtkWindowShell::PopupOpening {
 GtkWindowShell::GtkWindowShell(ApplicationSettings settings)
     : settings_(std::move(settings)),
       web_views_(settings_.identifier, settings_.trusted_certificate, settings_.erp_origin,
-                 [this](WebKitWebView* web_view, const DownloadOutcome& outcome) {
-                   show_download_notice(web_view, outcome);
+                 [this](WebKitWebView* web_view, const DownloadNoticeText& notice) {
+                   show_download_notice(web_view, notice);
                  }),
       loop_(g_main_loop_new(nullptr, FALSE)) {
   menu_callbacks_.command = [this](const std::string& id) {
@@ -132,13 +123,15 @@ GtkWidget* GtkWindowShell::on_create(WebKitWebView* opener, WebKitNavigationActi
 // it and says when to show it.
 WebKitWebView* GtkWindowShell::open_popup(WebKitWebView* opener, WebKitNavigationAction* action) {
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  WebViewController* controller = controller_of(opener);
   ShellWindow* opener_window = find(web_view_context(opener).window_label);
-  if (!opener_window) return nullptr;
-  if (!is_web_address(uri)) {
-    std::fputs("tarmel: refused a page's new window for an address that is not a web page\n",
-               stderr);
+  if (!controller || !opener_window) return nullptr;
+  const char* opener_uri = webkit_web_view_get_uri(opener);
+  if (!controller
+           ->new_window_requested({uri ? uri : "", opener_uri ? opener_uri : "",
+                                   webkit_navigation_action_is_user_gesture(action) != FALSE})
+           .open)
     return nullptr;
-  }
   WindowDescription description;
   description.label = popup_labels_.next([this](std::string_view label) { return find(label); });
   description.url = uri;
@@ -208,9 +201,9 @@ void GtkWindowShell::window_destroyed(const std::string& label) {
 
 // The notice goes to the window whose web view started the download, while it is open.
 void GtkWindowShell::show_download_notice(const WebKitWebView* web_view,
-                                          const DownloadOutcome& outcome) {
+                                          const DownloadNoticeText& notice) {
   for (auto& [label, window] : windows_)
-    if (window->holds(web_view)) return window->show_download_notice(outcome);
+    if (window->holds(web_view)) return window->show_download_notice(notice);
 }
 
 bool GtkWindowShell::has_window(std::string_view label) const { return find(label) != nullptr; }

@@ -75,7 +75,7 @@ class GtkWindowShell : public WindowShell {
   Result<ShellWindow*> find_or_error(std::string_view label) const;
   void attach_app_menu(ShellWindow& window);
   void window_destroyed(const std::string& label);
-  void show_download_notice(const WebKitWebView* web_view, const DownloadOutcome& outcome);
+  void show_download_notice(const WebKitWebView* web_view, const DownloadNoticeText& notice);
 
   ApplicationSettings settings_;
   WebViewFactory web_views_;

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +9,7 @@
 #include <utility>
 
 #include "platform/gtk/posted_message_channel.h"
+#include "platform/gtk/web_view_driver.h"
 #include "platform/protocol_request.h"
 #include "platform/protocol_urls.h"
 
@@ -139,105 +139,53 @@ void register_scheme(WebKitWebContext* context, std::string_view scheme, const P
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
 }
 
-// The page bridge's record of one web view: its labels and the document generation it shows,
-// and the address of a load that the shell itself asked for and the engine has not yet decided
-// on.
-struct WebViewRecord {
-  WebViewContext context;
-  std::string own_load;
-};
-
-WebViewRecord* record_of(WebKitWebView* web_view) {
-  return static_cast<WebViewRecord*>(g_object_get_data(G_OBJECT(web_view), WEB_VIEW_RECORD_KEY));
-}
-
-// Document generations are numbered across all web views of the run, from 1.
-std::uint64_t next_document_generation() {
-  static std::uint64_t last = 0;
-  return ++last;
-}
-
-// A new top-level document (or none, when the web process ended): the web view shows a new
-// document generation from now on.
-void start_document_generation(WebKitWebView* web_view, const WebViewHooks* hooks) {
-  WebViewRecord* record = record_of(web_view);
-  if (!record) return;
-  record->context.document_generation = next_document_generation();
-  if (hooks->document_committed) hooks->document_committed(record->context);
-}
-
-bool has_scheme(const char* uri, std::string_view wanted) {
-  gchar* scheme = uri ? g_uri_parse_scheme(uri) : nullptr;
-  const bool found = scheme && std::string_view(scheme) == wanted;
-  g_free(scheme);
-  return found;
-}
-
-void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer hooks) {
+void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  start_document_generation(web_view, static_cast<const WebViewHooks*>(hooks));
-}
-
-void on_web_process_terminated(WebKitWebView* web_view, WebKitWebProcessTerminationReason,
-                               gpointer hooks) {
-  start_document_generation(web_view, static_cast<const WebViewHooks*>(hooks));
+  const char* uri = webkit_web_view_get_uri(web_view);
+  if (WebViewController* controller = controller_of(web_view))
+    controller->document_committed(uri ? uri : "");
 }
 
 // A message that the shell's web process extension forwarded, tagged with what the engine says
 // about the posting document.
-gboolean on_user_message(WebKitWebView* web_view, WebKitUserMessage* message, gpointer data) {
+gboolean on_user_message(WebKitWebView* web_view, WebKitUserMessage* message, gpointer) {
   if (g_strcmp0(webkit_user_message_get_name(message), POSTED_MESSAGE_NAME) != 0) return FALSE;
-  // A web view whose window has gone is heard no more.
-  if (!record_of(web_view)) return TRUE;
-  const auto* hooks = static_cast<const WebViewHooks*>(data);
+  WebViewController* controller = controller_of(web_view);
   GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(POSTED_MESSAGE_FORMAT)))
+  if (!controller || !parameters ||
+      !g_variant_is_of_type(parameters, G_VARIANT_TYPE(POSTED_MESSAGE_FORMAT)))
     return TRUE;
   const char* url = nullptr;
   gboolean top_frame = FALSE;
   gboolean committed = FALSE;
   GVariant* posted = nullptr;
   g_variant_get(parameters, "(&sbb@s)", &url, &top_frame, &committed, &posted);
-  // The text's size is known here without reading it: a message too long is not copied.
+  // The text's size is known here without reading it: a message over the cap is refused before
+  // it is copied.
   gsize length = 0;
   const char* text = g_variant_get_string(posted, &length);
-  if (posted_message_too_large(length)) {
-    std::fprintf(stderr, "tarmel: refused a page call: %s\n",
-                 posted_message_too_large_text().c_str());
-  } else {
-    hooks->posted_message(web_view_context(web_view),
-                          PostingDocument{url, top_frame != FALSE, committed != FALSE},
-                          std::string(text, length));
-  }
+  if (controller->posted_message_fits(length))
+    controller->posted_message(PostingDocument{url, top_frame != FALSE, committed != FALSE},
+                               std::string(text, length));
   g_variant_unref(posted);
   return TRUE;
 }
 
-// Whether a frame of `web_view` may go to `uri`. No frame goes to the page bridge's protocol: a
-// document there would count as the shell's own content. The shell's own pages are reached only
-// by the shell's own load of exactly that address: no page, frame or opener takes a window
-// there, not even while the window shows one of them (the engine does not say who asked for a
-// navigation, so "the shell's page asked" cannot be told from "a pop-up's opener.location").
-// Requests from a page (fetch) are not navigations and are not decided here.
-bool navigation_allowed(WebKitWebView* web_view, const char* uri) {
-  if (has_scheme(uri, IPC_PROTOCOL)) return false;
-  if (!has_scheme(uri, ASSET_PROTOCOL)) return true;
-  WebViewRecord* record = record_of(web_view);
-  if (!record || record->own_load.empty() || record->own_load != uri) return false;
-  record->own_load.clear();
-  return true;
-}
-
+// Every navigation of a frame of the web view (new windows included) is the controller's to
+// allow. The engine does not say whether a frame or the top-level document navigates.
 gboolean on_decide_policy(WebKitWebView* web_view, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;
+  WebViewController* controller = controller_of(web_view);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (navigation_allowed(web_view, uri)) return FALSE;
-  std::fputs("tarmel: refused a page's navigation to one of the shell's own protocols\n", stderr);
+  if (!controller || !uri) return FALSE;
+  if (controller->navigation_may_start(
+          {uri, true, webkit_navigation_action_is_user_gesture(action) != FALSE}))
+    return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -257,44 +205,31 @@ void register_protocols(WebKitWebContext* context, const WebViewHooks* hooks) {
   if (hooks->asset_request) register_scheme(context, ASSET_PROTOCOL, &hooks->asset_request);
 }
 
-void detach_page_bridge(WebKitWebView* web_view, const WebViewHooks* hooks) {
-  const WebViewRecord* record = record_of(web_view);
-  if (!record) return;
-  const WebViewContext gone = record->context;
-  g_object_set_data(G_OBJECT(web_view), WEB_VIEW_RECORD_KEY, nullptr);
-  if (hooks->web_view_closed) hooks->web_view_closed(gone);
+void detach_page_bridge(WebKitWebView* web_view) {
+  if (WebViewController* controller = controller_of(web_view)) controller->closed();
 }
 
 void load_own_uri(WebKitWebView* web_view, const char* uri) {
-  if (WebViewRecord* record = record_of(web_view)) record->own_load = uri;
-  webkit_web_view_load_uri(web_view, uri);
+  if (WebViewController* controller = controller_of(web_view)) controller->load_own(uri);
 }
 
-void attach_page_bridge(WebKitWebView* web_view, const WebViewHooks* hooks,
-                        const WebViewContext& context) {
+void attach_page_bridge(WebKitWebView* web_view, const WebViewHooks* hooks) {
   g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-  auto* hooks_data = const_cast<WebViewHooks*>(hooks);
-  g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), hooks_data);
-  g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
-                   hooks_data);
+  g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  if (!hooks) return;
   if (hooks->posted_message)
-    g_signal_connect(web_view, "user-message-received", G_CALLBACK(on_user_message), hooks_data);
-  if (hooks->scripts) {
+    g_signal_connect(web_view, "user-message-received", G_CALLBACK(on_user_message), nullptr);
+  WebViewController* controller = controller_of(web_view);
+  if (hooks->scripts && controller) {
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(web_view);
-    for (const UserScript& script : hooks->scripts(context)) add_script(manager, script.source);
+    for (const UserScript& script : hooks->scripts(controller->context()))
+      add_script(manager, script.source);
   }
 }
 
 WebViewContext web_view_context(WebKitWebView* web_view) {
-  if (!web_view) return {};
-  const WebViewRecord* record = record_of(web_view);
-  return record ? record->context : WebViewContext{};
-}
-
-void set_web_view_context(WebKitWebView* web_view, const WebViewContext& context) {
-  auto* record = new WebViewRecord{context, {}};
-  g_object_set_data_full(G_OBJECT(web_view), WEB_VIEW_RECORD_KEY, record,
-                         [](gpointer data) { delete static_cast<WebViewRecord*>(data); });
+  const WebViewController* controller = controller_of(web_view);
+  return controller ? controller->context() : WebViewContext{};
 }
 
 }  // namespace tarmel::platform::gtk

@@ -2,25 +2,24 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "platform/display_text.h"
 #include "platform/gtk/page_bridge_plumbing.h"
+#include "platform/gtk/web_view_driver.h"
 #include "platform/window_placement.h"
-#include "platform/zoom_steps.h"
 
 namespace tarmel::platform::gtk {
 namespace {
 
 int scaled(int logical, int scale) { return logical * scale; }
 
-enum class ZoomKey { None, In, Out, Reset };
-
 // The zoom keys: Control with plus ("=" and the keypad's plus too), minus or 0. Shift may be
 // held, as plus is a shifted key on many layouts; Alt and Super may not.
-ZoomKey zoom_key(const GdkEventKey* event) {
+std::optional<ZoomKey> zoom_key(const GdkEventKey* event) {
   const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
-  if ((modifiers & ~GDK_SHIFT_MASK) != GDK_CONTROL_MASK) return ZoomKey::None;
+  if ((modifiers & ~GDK_SHIFT_MASK) != GDK_CONTROL_MASK) return std::nullopt;
   switch (event->keyval) {
     case GDK_KEY_plus:
     case GDK_KEY_equal:
@@ -33,7 +32,7 @@ ZoomKey zoom_key(const GdkEventKey* event) {
     case GDK_KEY_KP_0:
       return ZoomKey::Reset;
     default:
-      return ZoomKey::None;
+      return std::nullopt;
   }
 }
 
@@ -109,22 +108,11 @@ void ShellWindow::place(const ScreenRectangle& area) {
 
 // The signals are connected to the window and its web view, which the ShellWindow outlives.
 gboolean ShellWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer self) {
-  auto* window = static_cast<ShellWindow*>(self);
-  const double level = webkit_web_view_get_zoom_level(window->web_view_);
-  switch (zoom_key(event)) {
-    case ZoomKey::In:
-      window->zoom_to(zoom_in(level));
-      return TRUE;
-    case ZoomKey::Out:
-      window->zoom_to(zoom_out(level));
-      return TRUE;
-    case ZoomKey::Reset:
-      window->zoom_to(DEFAULT_ZOOM);
-      return TRUE;
-    case ZoomKey::None:
-      return FALSE;
-  }
-  return FALSE;
+  const std::optional<ZoomKey> key = zoom_key(event);
+  if (!key) return FALSE;
+  if (WebViewController* controller = controller_of(static_cast<ShellWindow*>(self)->web_view_))
+    controller->zoom_key(*key);
+  return TRUE;
 }
 
 // Ctrl+wheel zooms: one step per notch (smooth scrolling adds up to notches); the page does
@@ -141,16 +129,9 @@ gboolean ShellWindow::on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self
     notches = static_cast<int>(window->unspent_zoom_scroll_);
     window->unspent_zoom_scroll_ -= notches;
   }
-  double level = webkit_web_view_get_zoom_level(window->web_view_);
-  for (; notches < 0; ++notches) level = zoom_in(level);
-  for (; notches > 0; --notches) level = zoom_out(level);
-  window->zoom_to(level);
+  if (WebViewController* controller = controller_of(window->web_view_))
+    controller->zoom_notches(notches);
   return TRUE;
-}
-
-void ShellWindow::zoom_to(double level) {
-  if (level != webkit_web_view_get_zoom_level(web_view_))
-    webkit_web_view_set_zoom_level(web_view_, level);
 }
 
 ShellWindow::~ShellWindow() {
@@ -330,8 +311,8 @@ void ShellWindow::on_document_title(WebKitWebView* web_view, GParamSpec*, gpoint
   static_cast<ShellWindow*>(self)->set_title(title && *title ? title : address ? address : "");
 }
 
-void ShellWindow::show_download_notice(const DownloadOutcome& outcome) {
-  download_notice_->show(outcome);
+void ShellWindow::show_download_notice(const DownloadNoticeText& notice) {
+  download_notice_->show(notice);
 }
 
 GdkWindow* ShellWindow::gdk_window() const { return gtk_widget_get_window(window_); }

@@ -52,7 +52,7 @@ class ShellWindow {
   void toggle_maximize();
   void start_dragging();
   void toggle_devtools();
-  void show_download_notice(const DownloadOutcome& outcome);
+  void show_download_notice(const DownloadNoticeText& notice);
   // Sets the window's title. The title bar shows it cut to what it can hold; state() answers
   // it whole.
   void set_title(std::string_view title);
@@ -83,7 +83,6 @@ class ShellWindow {
   void place_on_work_area();
   static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);
-  void zoom_to(double level);
 
   GtkWidget* window_ = nullptr;
   std::string title_;

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "platform/gtk/document_handling.h"
-#include "platform/gtk/navigation_gestures.h"
 #include "platform/gtk/page_bridge_plumbing.h"
 #include "platform/gtk/page_recovery_watch.h"
 #include "platform/gtk/posted_message_channel.h"
@@ -52,11 +51,11 @@ void WebViewFactory::load_web_process_extension(WebKitWebContext* context) {
 }
 
 WebViewFactory::WebViewFactory(std::string identifier, std::optional<TrustedCertificate> trusted,
-                               std::string erp_origin, Downloads::OutcomeHandler on_download)
+                               std::string erp_origin, DownloadNoticeSink notices)
     : identifier_(std::move(identifier)),
       trusted_(std::move(trusted)),
       erp_origin_(std::move(erp_origin)),
-      downloads_(erp_origin_, std::move(on_download)) {}
+      notices_(std::move(notices)) {}
 
 WebViewFactory::~WebViewFactory() {
   if (persistent_) g_object_unref(persistent_);
@@ -111,12 +110,8 @@ WebKitWebView* WebViewFactory::create(const WindowDescription& description) {
   WebKitSettings* settings = webkit_web_view_get_settings(web_view);
   webkit_settings_set_user_agent(settings, description.user_agent.c_str());
   enable_pdf_viewer(settings);
-  remember_navigation_gestures(web_view);
   download_what_is_not_shown(web_view);
-
-  attach_to_page_bridge(web_view, description.label);
-  // The shell's own pages about a lost page are served on the asset protocol.
-  if (hooks_ && hooks_->asset_request) watch_page_recovery(web_view, erp_origin_);
+  attach_to_page_bridge(web_view, description.label, WebViewRole{});
   return web_view;
 }
 
@@ -128,20 +123,21 @@ WebKitWebView* WebViewFactory::create_related(WebKitWebView* opener, const std::
                                                 "settings", webkit_web_view_get_settings(opener),
                                                 "user-content-manager", content, nullptr));
   g_object_unref(content);
-  remember_navigation_gestures(web_view);
   download_what_is_not_shown(web_view);
-  attach_to_page_bridge(web_view, label);
+  attach_to_page_bridge(web_view, label, WebViewRole{true, false});
   return web_view;
 }
 
-void WebViewFactory::closed(WebKitWebView* web_view) {
-  if (hooks_) detach_page_bridge(web_view, &*hooks_);
-}
+void WebViewFactory::closed(WebKitWebView* web_view) { detach_page_bridge(web_view); }
 
-void WebViewFactory::attach_to_page_bridge(WebKitWebView* web_view, const std::string& label) {
-  WebViewContext labels{label, label};
-  set_web_view_context(web_view, labels);
-  if (hooks_) attach_page_bridge(web_view, &*hooks_, labels);
+// The web view's controller decides its navigations, documents, recovery, downloads and zoom;
+// the page bridge's plumbing and the recovery watch hand it the engine's events.
+void WebViewFactory::attach_to_page_bridge(WebKitWebView* web_view, const std::string& label,
+                                           WebViewRole role) {
+  attach_web_view_controller(web_view, WebViewContext{label, label}, hooks_ ? &*hooks_ : nullptr,
+                             erp_origin_, role, notices_);
+  attach_page_bridge(web_view, hooks_ ? &*hooks_ : nullptr);
+  watch_page_recovery(web_view);
 }
 
 }  // namespace tarmel::platform::gtk

@@ -10,6 +10,7 @@
 
 #include "platform/application.h"
 #include "platform/gtk/downloads.h"
+#include "platform/gtk/web_view_driver.h"
 #include "platform/web_view_hooks.h"
 #include "platform/window_shell.h"
 
@@ -19,10 +20,10 @@ class WebViewFactory {
  public:
   // `identifier` names the profile folders inside the user's data and cache folders; every
   // engine context accepts `trusted` (if any) for its host. A load at `erp_origin` that cannot
-  // reach the server shows the shell's own page about it. `on_download` hears how each
-  // download of the web views ended.
+  // reach the server shows the shell's own page about it. `notices` shows the notice of each
+  // download that ended.
   WebViewFactory(std::string identifier, std::optional<TrustedCertificate> trusted,
-                 std::string erp_origin, Downloads::OutcomeHandler on_download);
+                 std::string erp_origin, DownloadNoticeSink notices);
   ~WebViewFactory();
   WebViewFactory(const WebViewFactory&) = delete;
   WebViewFactory& operator=(const WebViewFactory&) = delete;
@@ -46,7 +47,7 @@ class WebViewFactory {
   void closed(WebKitWebView* web_view);
 
  private:
-  void attach_to_page_bridge(WebKitWebView* web_view, const std::string& label);
+  void attach_to_page_bridge(WebKitWebView* web_view, const std::string& label, WebViewRole role);
   WebKitWebContext* persistent_context();
   WebKitWebContext* new_context(WebKitWebsiteDataManager* data_manager);
   void load_web_process_extension(WebKitWebContext* context);
@@ -55,6 +56,7 @@ class WebViewFactory {
   std::optional<TrustedCertificate> trusted_;
   std::string erp_origin_;
   std::optional<WebViewHooks> hooks_;
+  DownloadNoticeSink notices_;
   Downloads downloads_;
   WebKitWebContext* persistent_ = nullptr;
   // Looked up with the first context; empty when the extension was not found.

@@ -593,6 +593,8 @@ TEST(PostedMessages, AMessageOverTheCapIsRefusedUnread) {
                                 std::string(MAX_PROTOCOL_BODY_BYTES + 1, 'x'));
     EXPECT_TRUE(f.hooks.messages.empty());
     EXPECT_TRUE(f.driver.take().empty()) << "an id was read for a refused message";
+    EXPECT_TRUE(f.controller.posted_message_fits(MAX_PROTOCOL_BODY_BYTES));
+    EXPECT_FALSE(f.controller.posted_message_fits(MAX_PROTOCOL_BODY_BYTES + 1));
   }
 }
 
