@@ -48,7 +48,8 @@ class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOption
   }
 
   std::wstring additional_browser_arguments_;
-  std::wstring language_;
+  // The runtime's own UI (context menu, its dialogs) speaks German, as the program does.
+  std::wstring language_ = L"de";
   std::wstring target_version_ = TARMEL_WEBVIEW2_TARGET_VERSION;
   BOOL allow_single_sign_on_ = FALSE;
 };

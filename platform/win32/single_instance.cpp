@@ -9,6 +9,8 @@ namespace {
 // that finds the mutex during that moment waits this long for the window.
 constexpr DWORD WINDOW_WAIT_MS = 5000;
 constexpr DWORD WINDOW_POLL_MS = 50;
+// How long the running instance's loop may take to answer before it counts as not responding.
+constexpr UINT ANSWER_WAIT_MS = 5000;
 
 HWND find_instance_window(std::string_view identifier) {
   const std::wstring title = instance_window_title(identifier);
@@ -19,15 +21,25 @@ HWND find_instance_window(std::string_view identifier) {
   }
 }
 
-void ask_to_come_forward(std::string_view identifier) {
+// Whether the running instance's loop answers: WM_NULL does nothing but has to be received, so
+// it comes back once the loop takes messages again (or at once when Windows already counts the
+// thread as hung).
+bool answers(HWND window) {
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_ERRORONEXIT,
+                             ANSWER_WAIT_MS, &result) != 0;
+}
+
+// Returns false when the running instance has no loop window or its loop does not answer.
+bool ask_to_come_forward(std::string_view identifier) {
   HWND window = find_instance_window(identifier);
-  if (!window) return;
+  if (!window || !answers(window)) return false;
   // The running instance may take the foreground, which this start holds as the one the user
   // just launched.
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
   if (process != 0) AllowSetForegroundWindow(process);
-  PostMessageW(window, later_start_message(identifier), 0, 0);
+  return PostMessageW(window, later_start_message(identifier), 0, 0) != FALSE;
 }
 
 }  // namespace
@@ -48,8 +60,10 @@ SingleInstance::SingleInstance(std::string_view identifier) {
   // A mutex of that name that this process may not open is held by a running instance too.
   if (mutex_ && error != ERROR_ALREADY_EXISTS) return;
   if (!mutex_ && error != ERROR_ACCESS_DENIED) return;
-  handed_over_ = true;
-  ask_to_come_forward(identifier);
+  if (ask_to_come_forward(identifier))
+    handed_over_ = true;
+  else
+    running_one_silent_ = true;
 }
 
 SingleInstance::~SingleInstance() {

@@ -28,12 +28,17 @@ class SingleInstance {
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
-  // True when the instance runs in another process: this process should end.
+  // True when the instance runs in another process, which was asked to come forward: this
+  // process should end.
   bool handed_over() const { return handed_over_; }
+  // True when another process holds the instance but its loop does not answer within a few
+  // seconds (hung, or stuck before its window exists): this process should say so and end.
+  bool running_one_silent() const { return running_one_silent_; }
 
  private:
   HANDLE mutex_ = nullptr;
   bool handed_over_ = false;
+  bool running_one_silent_ = false;
 };
 
 }  // namespace tarmel::platform::win32

@@ -180,7 +180,10 @@ Result<void> Win32WindowShell::create_window(const WindowDescription& descriptio
   if (app_menu_) {
     if (auto attached = attach_app_menu(**window); !attached) return attached;
   }
-  (*window)->show_and_focus();
+  if (holding_new_windows_)
+    held_windows_.push_back(description.label);
+  else
+    (*window)->show_and_focus();
   return success();
 }
 
@@ -248,6 +251,15 @@ void Win32WindowShell::open_popup(const std::string& opener_label, PopupRequest 
   (*window)->place_as_popup(ScreenRectangle{request.x, request.y, request.width, request.height},
                             description.inner_size);
   (*window)->show_and_focus();
+}
+
+void Win32WindowShell::hold_new_windows() { holding_new_windows_ = true; }
+
+void Win32WindowShell::present_held_windows() {
+  holding_new_windows_ = false;
+  for (const std::string& label : held_windows_)
+    if (ShellWindow* window = find(label)) window->show_and_focus();
+  held_windows_.clear();
 }
 
 void Win32WindowShell::window_destroyed(const std::string& label) {

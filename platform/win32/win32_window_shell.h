@@ -38,6 +38,11 @@ class Win32WindowShell : public WindowShell {
   // Hooks for every web view created afterwards.
   void set_web_view_hooks(WebViewHooks hooks);
 
+  // Windows created from now on are made but not shown until present_held_windows(), so a
+  // failed set-up never shows the windows its earlier steps made.
+  void hold_new_windows();
+  void present_held_windows();
+
   // Runs the message loop until `quit`; returns the code given to it.
   int run_loop();
 
@@ -99,6 +104,8 @@ class Win32WindowShell : public WindowShell {
   std::map<std::string, OpenWindow, std::less<>> windows_;
   std::vector<std::string> window_order_;
   PopupLabels popup_labels_;
+  bool holding_new_windows_ = false;
+  std::vector<std::string> held_windows_;
   std::unique_ptr<AppMenu> app_menu_;
   MenuEventHandler menu_handler_;
   std::unique_ptr<TrayEntry> tray_;

@@ -68,6 +68,10 @@ Result<std::unique_ptr<Application>> build_application(ApplicationBuilder builde
   auto instance = std::make_unique<win32::SingleInstance>(settings.identifier);
   if (instance->handed_over())
     return std::unique_ptr<Application>(std::make_unique<HandedOverApplication>());
+  if (instance->running_one_silent())
+    return Error{
+        "das bereits laufende Programm antwortet nicht. Bitte beenden Sie es (zum "
+        "Beispiel im Task-Manager) und starten Sie es dann erneut."};
   // Before the first call into the web view's loader (prepare_web_views).
   auto apartment = std::make_unique<win32::ComApartment>();
   if (auto entered = apartment->entered(); !entered) return entered.error();

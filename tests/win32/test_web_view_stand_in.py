@@ -5,6 +5,7 @@ order of completions, focus, closing and releasing, failures shown to the person
 import json
 import os
 import shutil
+import subprocess
 import tempfile
 import time
 import unittest
@@ -173,6 +174,11 @@ class ShellAgainstStandIn(StandInRun):
     def test_every_controller_closed_and_every_object_released_at_the_end(self):
         self.assertEqual(sorted(r['view'] for r in self.events('controller_closed')), [1, 2, 3])
         self.assert_kept_the_runtime_rules(self.records)
+
+    def test_the_runtimes_own_ui_speaks_german(self):
+        environments = self.events('environment')
+        self.assertTrue(environments)
+        self.assertEqual({e['language'] for e in environments}, {'de'})
 
     def test_single_threaded_apartment_before_the_first_runtime_call(self):
         calls = self.events('runtime_call')
@@ -516,6 +522,73 @@ class MissingRuntime(unittest.TestCase):
                 # A program without a console: the same text in a message box, with no window
                 # to own it yet.
                 self.assertEqual(boxes, [(False, lines[0])])
+
+
+SILENT_INSTANCE = os.environ['TARMEL_SILENT_INSTANCE']
+REFUSING_SHELL = os.environ['TARMEL_REFUSING_SHELL']
+
+
+def wait_for_message_box(desktop, process, timeout):
+    """The first message box of the shell's title on `desktop`: (owned, text)."""
+    def box():
+        if process.poll() is not None:
+            raise AssertionError('the shell ended without a message box')
+        # The probe is a Wine program too: it starts only once a window of that title exists.
+        if not desktop.x('xdotool', 'search', '--name', f'^{APP_TITLE}$', check=False):
+            return None
+        return message_box(desktop)
+    return wait_until(box, timeout, 'a message box')
+
+
+class SetUpFailure(unittest.TestCase):
+    """A set-up that makes the main window and then fails: the window is never shown."""
+
+    def test_the_main_window_stays_hidden_and_the_failure_is_told(self):
+        folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
+        self.addCleanup(shutil.rmtree, folder, True)
+        os.makedirs(folder, exist_ok=True)
+        shutil.copy(REFUSING_SHELL, os.path.join(folder, 'tarmel-erp.exe'))
+        shutil.copy(STAND_IN, os.path.join(folder, 'WebView2Loader.dll'))
+        desktop = WineDesktop()
+        self.addCleanup(desktop.close)
+        process = desktop.start(os.path.join(folder, 'tarmel-erp.exe'),
+                                os.path.join(folder, 'stderr.txt'),
+                                {'STAND_IN_SCENARIO': 'idle'})
+        owned, text = wait_for_message_box(desktop, process, 120)
+        self.assertEqual(text, 'Failed to setup app: the set-up fails after the main window '
+                               'exists in this test build')
+        # While the person reads the box, the main window the set-up made exists, unshown.
+        status, state = desktop.wine(PROBE, 'state', APP_TITLE)
+        self.assertEqual(status, 0, 'the main window exists')
+        self.assertTrue(state.endswith('visible=0'), state)
+        desktop.wine(PROBE, 'dismiss', APP_TITLE)
+        self.assertEqual(process.wait(60), 1)
+
+
+class HungRunningShell(unittest.TestCase):
+    """A later start that finds the instance held by a shell whose loop never answers."""
+
+    def test_the_later_start_says_so_in_german_and_ends_with_status_1(self):
+        folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
+        self.addCleanup(shutil.rmtree, folder, True)
+        shell = install_shell(folder)
+        desktop = WineDesktop()
+        self.addCleanup(desktop.close)
+        silent = desktop._spawn(['wine', SILENT_INSTANCE, IDENTIFIER], env=desktop.env(),
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(silent.stdout.close)
+        self.assertEqual(silent.stdout.readline().strip(), b'ready')
+        started = time.monotonic()
+        process = desktop.start(shell, os.path.join(folder, 'stderr.txt'))
+        owned, text = wait_for_message_box(desktop, process, 60)
+        self.assertLess(time.monotonic() - started, 30, 'told within seconds')
+        self.assertTrue(text.startswith(STARTUP_ERROR), text)
+        self.assertIn('das bereits laufende Programm antwortet nicht', text)
+        self.assertFalse(owned, 'no window of its own owns it')
+        desktop.wine(PROBE, 'dismiss', APP_TITLE)
+        self.assertEqual(process.wait(60), 1)
+        with open(os.path.join(folder, 'stderr.txt'), encoding='utf-8') as stderr:
+            self.assertIn(text, stderr.read().splitlines())
 
 
 class HeldProfileFolder(unittest.TestCase, RuntimeRules):

@@ -16,9 +16,11 @@ TEST(SingleInstance, OneClaimPerIdentifierWhileItsHolderRuns) {
   auto first = std::make_unique<SingleInstance>(IDENTIFIER);
   EXPECT_FALSE(first->handed_over());
   {
-    // No running window to find here: the later claim still ends its wait and hands over.
+    // No running window to find here: the later claim ends its wait, does not take the
+    // instance, and knows the running one never answered (it says so instead of handing over).
     SingleInstance later(IDENTIFIER);
-    EXPECT_TRUE(later.handed_over());
+    EXPECT_FALSE(later.handed_over());
+    EXPECT_TRUE(later.running_one_silent());
   }
   {
     SingleInstance other(OTHER_IDENTIFIER);
