@@ -38,7 +38,7 @@ std::string document_origin(std::string_view document_url, std::string_view inhe
   return origin_of(document_url);
 }
 
-PopupAdmission admit_popup(const PopupRequest& request, std::string_view erp_origin) {
+PopupAdmission admit_popup(const PopupAdmissionRequest& request, std::string_view erp_origin) {
   // An opaque origin never counts as the ERP's, even where the build's origin would not parse.
   const bool from_erp =
       request.opener_origin != OPAQUE_ORIGIN && request.opener_origin == origin_of(erp_origin);

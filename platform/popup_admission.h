@@ -13,7 +13,7 @@
 
 namespace tarmel::platform {
 
-struct PopupRequest {
+struct PopupAdmissionRequest {
   // The address the new window is to show, as the engine names it: empty or "about:blank"
   // for a blank window that the page writes into.
   std::string_view requested_url;
@@ -34,7 +34,7 @@ struct PopupAdmission {
   std::string refusal_line;
 };
 
-PopupAdmission admit_popup(const PopupRequest& request, std::string_view erp_origin);
+PopupAdmission admit_popup(const PopupAdmissionRequest& request, std::string_view erp_origin);
 
 // The origin of a document shown at `document_url`. A blank document ("about:blank", or no
 // address yet) has no origin of its own: it is `inherited_origin`, the origin it took from the

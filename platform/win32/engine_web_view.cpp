@@ -5,29 +5,53 @@
 // once it has; a script asked for before then is refused (there is no document yet). A failure
 // that leaves a window without its page is reported to the person (platform/failure_report.h).
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "platform/failure_report.h"
+#include "platform/web_view_controller.h"
 #include "platform/win32/com_handler.h"
 #include "platform/win32/com_text.h"
+#include "platform/win32/engine_downloads.h"
+#include "platform/win32/engine_events.h"
+#include "platform/win32/engine_popups.h"
+#include "platform/win32/loop_timer.h"
+#include "platform/win32/network_watch.h"
+#include "platform/win32/shown_document_id.h"
 #include "platform/win32/web_view_host.h"
 #include "platform/win32/web_view_page_bridge.h"
 #include "platform/win32/web_view_runtime.h"
 #include "platform/win32/wide_text.h"
+#include "platform/zoom_steps.h"
 
 namespace tarmel::platform::win32 {
 
 namespace {
 
-// Shared with the web view's pending completion handlers, which may outlive a closed window.
-struct State {
+// The process's runtime, loaded when the application object is built.
+std::unique_ptr<WebViewRuntime>& the_runtime() {
+  static std::unique_ptr<WebViewRuntime> runtime;
+  return runtime;
+}
+
+struct State;
+void create_controller(const std::shared_ptr<State>& state, ICoreWebView2Environment* environment);
+void with_environment(const std::shared_ptr<State>& state);
+void serve_requests(const std::shared_ptr<State>& state);
+
+// One window's web view, shared with its pending completion handlers, which may outlive a closed
+// window. It carries out what the web view's controller (the toolkit-free decisions) asks.
+struct State final : WebViewDriver, std::enable_shared_from_this<State> {
   HWND parent = nullptr;
-  WebViewContext context;
+  WebViewContext labels;
   std::string user_agent;
   bool private_browsing = false;
+  std::wstring profile_folder;
   const WebViewHooks* hooks = nullptr;
   PostToLoop post_to_loop;
+  std::unique_ptr<WebViewController> decisions;
+  ComPtr<ICoreWebView2Environment> environment;
   ComPtr<ICoreWebView2Controller> controller;
   ComPtr<ICoreWebView2> web_view;
   std::string pending_url;  // the navigation to make once the web view is ready
@@ -35,15 +59,19 @@ struct State {
   bool scripts_registered = false;
   // The window got the focus before the controller existed.
   bool focus_wanted = false;
-  std::shared_ptr<OwnNavigation> own_navigation = std::make_shared<OwnNavigation>();
   bool closed = false;
+  LoopTimer retry_timer;
+  std::unique_ptr<NetworkWatch> network_watch;
+  // This web view's private profile (empty: the persistent one); its pop-ups share it.
+  std::wstring private_profile;
+  // A pop-up's web view: the page's new window it becomes once its scripts are registered.
+  std::shared_ptr<NewWindowTarget> new_window;
+  std::function<void(PopupRequest)> open_popup;
+  std::function<void(const std::string&)> title_changed;
+  std::function<void()> close_requested;
+  std::function<void(const DownloadNoticeText&)> show_notice;
 
   RECT bounds{};
-
-  HRESULT navigate(const std::string& url) {
-    own_navigation->url = url;
-    return web_view->Navigate(to_wide(url).c_str());
-  }
 
   void fit() const {
     if (controller) controller->put_Bounds(bounds);
@@ -51,6 +79,113 @@ struct State {
 
   void move_focus() const {
     if (controller) controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  }
+
+  // The controller for the length of one call; null once the web view is closed.
+  static ControllerOf controller_of(const std::weak_ptr<State>& weak) {
+    return [weak]() -> std::shared_ptr<WebViewController> {
+      auto state = weak.lock();
+      if (!state || state->closed || !state->decisions) return nullptr;
+      return std::shared_ptr<WebViewController>(state, state->decisions.get());
+    };
+  }
+
+  // ---- WebViewDriver ----
+
+  void load(const std::string& url) override {
+    if (closed) return;
+    if (!web_view || !scripts_registered) {
+      pending_url = url;
+      return;
+    }
+    if (FAILED(web_view->Navigate(to_wide(url).c_str())))
+      std::fprintf(stderr, "the web view of window \"%s\" refused the address %s\n",
+                   labels.window_label.c_str(), url.c_str());
+  }
+
+  std::string shown_url() const override {
+    LPWSTR source = nullptr;
+    if (!web_view || FAILED(web_view->get_Source(&source))) return {};
+    return take_co_string(source);
+  }
+
+  double zoom_level() const override {
+    double factor = DEFAULT_ZOOM;
+    if (!controller || FAILED(controller->get_ZoomFactor(&factor))) return DEFAULT_ZOOM;
+    return factor;
+  }
+
+  void set_zoom_level(double level) override {
+    if (controller) controller->put_ZoomFactor(level);
+  }
+
+  // The runtime has closed the web view with its browser process, and every call on it fails:
+  // its references go at once (no Close: it is closed already), the environment stays known
+  // until the web view is recreated.
+  void browser_gone() {
+    web_view.Reset();
+    controller.Reset();
+    scripts_registered = false;
+  }
+
+  // The runtime closed this web view with its browser process: a new one is made in the same
+  // window, from a new environment on the same profile folder (or with a new private profile),
+  // with the page bridge attached again. Done from the loop, not inside the failure's handler.
+  void recreate_web_view(const std::string& url) override {
+    std::weak_ptr<State> weak = weak_from_this();
+    post_to_loop([weak, url] {
+      auto state = weak.lock();
+      if (!state || state->closed) return;
+      state->browser_gone();
+      if (state->environment) the_runtime()->environment_lost(state->environment.Get());
+      state->environment.Reset();
+      state->scripts_registered = false;
+      state->pending_url = url;
+      state->focus_wanted = GetFocus() == state->parent;
+      with_environment(state);
+    });
+  }
+
+  void start_retry_timer(std::chrono::seconds delay) override {
+    std::weak_ptr<State> weak = weak_from_this();
+    retry_timer.start(delay, [weak] {
+      auto state = weak.lock();
+      if (state && !state->closed && state->decisions) state->decisions->retry_due();
+    });
+  }
+
+  void stop_retry_timer() override { retry_timer.stop(); }
+
+  void watch_network(bool on) override {
+    if (!on) {
+      network_watch.reset();
+      return;
+    }
+    if (network_watch) return;
+    std::weak_ptr<State> weak = weak_from_this();
+    network_watch = NetworkWatch::start([weak] {
+      auto state = weak.lock();
+      if (state && !state->closed && state->decisions) state->decisions->network_available();
+    });
+  }
+
+  void show_download_notice(const DownloadNoticeText& notice) override {
+    if (show_notice) show_notice(notice);
+  }
+
+  void read_document_id(std::uint64_t generation) override {
+    std::weak_ptr<State> weak = weak_from_this();
+    auto answer = [weak, generation](std::string id) {
+      auto state = weak.lock();
+      if (state && !state->closed && state->decisions)
+        state->decisions->document_id_read(generation, std::move(id));
+    };
+    if (!web_view) {
+      // No document is shown: none can be named. Answered from the loop, as the runtime would.
+      post_to_loop([answer] { answer(std::string()); });
+      return;
+    }
+    read_shown_document_id(web_view.Get(), hooks->document_id_script, std::move(answer));
   }
 };
 
@@ -63,7 +198,7 @@ std::string hresult_text(HRESULT result) {
 // The window keeps no page: the person is told why, in German, with the runtime's code. The
 // message box is a modal loop, so it is shown from the loop, never inside a runtime's handler.
 void report_web_view_failure(const State& state, const std::string& what, HRESULT result) {
-  std::string line = "Die Web-Ansicht des Fensters \"" + state.context.window_label + "\" " + what +
+  std::string line = "Die Web-Ansicht des Fensters \"" + state.labels.window_label + "\" " + what +
                      " (" + hresult_text(result) + ").";
   state.post_to_loop([line = std::move(line)] { report_failure(line); });
 }
@@ -76,15 +211,10 @@ std::wstring next_private_profile_name() {
   return L"privat-" + std::to_wstring(++created);
 }
 
-// The process's runtime, loaded when the application object is built.
-std::unique_ptr<WebViewRuntime>& the_runtime() {
-  static std::unique_ptr<WebViewRuntime> runtime;
-  return runtime;
-}
-
 // Settings the shell gives every web view: the user agent, and the developer tools off (only the
 // page bridge's admitted toggle command turns them on, see toggle_devtools); every other setting
-// (context menus, accelerator keys, zoom) keeps the web view's default.
+// (context menus, accelerator keys, zoom control) keeps the web view's default. The zoom keys
+// go through the controller's ladder (route_zoom_keys); Ctrl with the wheel stays the runtime's.
 void apply_settings(ICoreWebView2* web_view, const std::string& user_agent) {
   ComPtr<ICoreWebView2Settings> settings;
   if (FAILED(web_view->get_Settings(&settings)) || !settings) return;
@@ -92,6 +222,18 @@ void apply_settings(ICoreWebView2* web_view, const std::string& user_agent) {
   ComPtr<ICoreWebView2Settings2> settings2;
   if (user_agent.empty() || FAILED(settings.As(&settings2))) return;
   settings2->put_UserAgent(to_wide(user_agent).c_str());
+}
+
+// The page bridge serves the web view's requests to the shell's hosts.
+void serve_requests(const std::shared_ptr<State>& state) {
+  std::weak_ptr<State> weak = state;
+  serve_page_requests(
+      state->web_view.Get(), state->environment.Get(), *state->hooks,
+      [weak]() -> WebViewContext {
+        auto held = weak.lock();
+        return held && held->decisions ? held->decisions->context() : WebViewContext{};
+      },
+      state->post_to_loop);
 }
 
 // The page bridge's scripts are registered: the first navigation may start.
@@ -103,9 +245,16 @@ void scripts_registered(const std::shared_ptr<State>& state, HRESULT result) {
     return;
   }
   state->scripts_registered = true;
+  if (state->new_window) {
+    // The runtime shows in it what the page asked for; the shell does not navigate it.
+    std::shared_ptr<NewWindowTarget> target = std::move(state->new_window);
+    if (FAILED(target->adopt(state->web_view.Get()))) return;
+    serve_requests(state);
+    return;
+  }
   std::string url = std::move(state->pending_url);
   state->pending_url.clear();
-  if (!url.empty()) state->navigate(url);
+  if (!url.empty()) state->load(url);
 }
 
 void controller_created(const std::shared_ptr<State>& state, ICoreWebView2Environment* environment,
@@ -119,16 +268,45 @@ void controller_created(const std::shared_ptr<State>& state, ICoreWebView2Enviro
     return;
   }
   state->controller = controller;
+  state->environment = environment;
   controller->get_CoreWebView2(&state->web_view);
   if (!state->web_view) return;
   apply_settings(state->web_view.Get(), state->user_agent);
-  attach_page_bridge(state->web_view.Get(), environment, *state->hooks, state->context,
-                     state->post_to_loop, state->own_navigation,
-                     [state](HRESULT registered) { scripts_registered(state, registered); });
+  std::weak_ptr<State> weak = state;
+  route_engine_events(state->web_view.Get(), State::controller_of(weak),
+                      static_cast<bool>(state->hooks->posted_message), [weak] {
+                        if (auto held = weak.lock()) held->browser_gone();
+                      });
+  route_zoom_keys(controller, State::controller_of(weak));
+  route_new_windows(
+      state->web_view.Get(), State::controller_of(weak),
+      [weak]() {
+        auto held = weak.lock();
+        OpenerSession session;
+        if (!held) return session;
+        session.environment = held->environment;
+        session.private_profile = held->private_profile;
+        session.private_browsing = held->private_browsing;
+        session.user_agent = held->user_agent;
+        return session;
+      },
+      state->open_popup, state->post_to_loop);
+  route_popup_window_events(state->web_view.Get(), state->title_changed, state->close_requested);
+  route_downloads(state->web_view.Get(), State::controller_of(weak));
+  register_page_scripts(state->web_view.Get(), *state->hooks, state->labels,
+                        [state](HRESULT registered) { scripts_registered(state, registered); });
+  // A pop-up's requests are served once it is the page's new window (NewWindowTarget::adopt).
+  if (!state->new_window) serve_requests(state);
   state->fit();
   controller->put_IsVisible(TRUE);
   if (state->focus_wanted || GetFocus() == state->parent) state->move_focus();
   state->focus_wanted = false;
+}
+
+void with_environment(const std::shared_ptr<State>& state) {
+  the_runtime()->with_environment(
+      state->profile_folder,
+      [state](ICoreWebView2Environment* environment) { create_controller(state, environment); });
 }
 
 void create_controller(const std::shared_ptr<State>& state, ICoreWebView2Environment* environment) {
@@ -149,7 +327,9 @@ void create_controller(const std::shared_ptr<State>& state, ICoreWebView2Environ
       SUCCEEDED(env10->CreateCoreWebView2ControllerOptions(&options)) && options) {
     options->put_IsInPrivateModeEnabled(state->private_browsing ? TRUE : FALSE);
     if (state->private_browsing) {
-      const HRESULT named = options->put_ProfileName(next_private_profile_name().c_str());
+      // A pop-up keeps its opener's private profile; every other private window gets its own.
+      if (state->private_profile.empty()) state->private_profile = next_private_profile_name();
+      const HRESULT named = options->put_ProfileName(state->private_profile.c_str());
       if (FAILED(named)) {
         report_web_view_failure(*state, "erhält kein eigenes privates Profil", named);
         return;
@@ -171,7 +351,11 @@ class EngineWebView final : public WebViewHost {
  public:
   explicit EngineWebView(std::shared_ptr<State> state) : state_(std::move(state)) {}
   ~EngineWebView() override {
+    // The hooks hear that the web view has gone before any new window can take its label.
+    state_->decisions->closed();
     state_->closed = true;
+    state_->retry_timer.stop();
+    state_->network_watch.reset();
     if (state_->controller) state_->controller->Close();
     state_->web_view.Reset();
     state_->controller.Reset();
@@ -183,12 +367,7 @@ class EngineWebView final : public WebViewHost {
   }
 
   Result<void> navigate(std::string_view url) override {
-    if (!state_->scripts_registered) {
-      state_->pending_url = std::string(url);
-      return success();
-    }
-    if (FAILED(state_->navigate(std::string(url))))
-      return Error{"the web view refused the address"};
+    state_->decisions->load_own(std::string(url));
     return success();
   }
 
@@ -243,16 +422,32 @@ Result<std::unique_ptr<WebViewHost>> create_web_view_host(const WebViewSetup& se
   if (!the_runtime()) return Error{"the web view runtime was not loaded"};
   auto state = std::make_shared<State>();
   state->parent = setup.parent;
-  state->context = setup.context;
+  state->labels = setup.context;
   state->user_agent = setup.description->user_agent;
   state->private_browsing = setup.description->private_browsing;
-  state->pending_url = setup.description->url;
+  state->profile_folder = setup.profile_folder;
   state->hooks = setup.hooks;
   state->post_to_loop = setup.post_to_loop;
+  state->decisions =
+      std::make_unique<WebViewController>(setup.context, setup.hooks, setup.erp_origin, state.get(),
+                                          WebViewRole{setup.new_window != nullptr, true});
   GetClientRect(setup.parent, &state->bounds);
-  the_runtime()->with_environment(
-      setup.profile_folder,
-      [state](ICoreWebView2Environment* environment) { create_controller(state, environment); });
+  state->open_popup = setup.open_popup;
+  state->title_changed = setup.title_changed;
+  state->close_requested = setup.close_requested;
+  state->show_notice = setup.show_download_notice;
+  if (setup.new_window) {
+    // A pop-up: created in its opener's environment with its opener's profile, not navigated.
+    state->new_window = setup.new_window;
+    state->private_profile = setup.new_window->private_profile;
+    if (!setup.new_window->inherited_origin.empty())
+      state->decisions->inherit_origin(setup.new_window->inherited_origin);
+    create_controller(state, setup.new_window->environment.Get());
+  } else {
+    // The window's first page: kept by the driver until the web view is ready for it.
+    state->decisions->load_own(setup.description->url);
+    with_environment(state);
+  }
   return std::unique_ptr<WebViewHost>(std::make_unique<EngineWebView>(std::move(state)));
 }
 

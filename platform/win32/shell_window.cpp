@@ -1,7 +1,11 @@
 #include "platform/win32/shell_window.h"
 
+#include <algorithm>
+#include <cmath>
+#include <thread>
 #include <utility>
 
+#include "platform/system_services.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_geometry.h"
@@ -10,6 +14,41 @@ namespace tarmel::platform::win32 {
 namespace {
 
 constexpr wchar_t WINDOW_CLASS[] = L"TarmelErpWindow";
+
+// The download notice's strip above the web view and its controls.
+constexpr int NOTICE_HEIGHT = 36;  // logical pixels
+constexpr int NOTICE_MARGIN = 6;
+constexpr int NOTICE_BUTTON_WIDTH = 150;
+constexpr UINT NOTICE_OPEN_ID = 0x7101;
+constexpr UINT NOTICE_SHOW_IN_FOLDER_ID = 0x7102;
+constexpr UINT NOTICE_CLOSE_ID = 0x7103;
+
+// Whether a control is shown, whether or not its window is (IsWindowVisible says both).
+bool shown(HWND control) {
+  return control && (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+HWND notice_control(HWND parent, const wchar_t* control_class, const wchar_t* text, DWORD style,
+                    UINT id) {
+  HWND control = CreateWindowExW(0, control_class, text, WS_CHILD | style, 0, 0, 0, 0, parent,
+                                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
+                                 GetModuleHandleW(nullptr), nullptr);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+               TRUE);
+  return control;
+}
+
+// What the notice's "Öffnen" and "Im Ordner anzeigen" do with the saved file: the desktop's
+// default handler opens it, or its folder is shown with it selected. The desktop may take its
+// time, so this runs beside the loop; whether it manages is its own affair, as with any opened
+// file. Each button acts only where the notice offers it.
+void hand_to_desktop(UINT button, const DownloadNoticeText& notice) {
+  Result<void> (*service)(const std::string&) = nullptr;
+  if (button == NOTICE_OPEN_ID && notice.offer_open) service = open_with_default_handler;
+  if (button == NOTICE_SHOW_IN_FOLDER_ID && notice.offer_show_in_folder) service = show_in_folder;
+  if (!service) return;
+  std::thread([service, file = notice.file] { (void)service(file); }).detach();
+}
 
 // The window class of every shell window, registered once with the executable's icon group.
 bool register_window_class(WNDPROC procedure) {
@@ -128,6 +167,71 @@ void ShellWindow::set_menu_bar(HMENU menu) {
   }
 }
 
+LogicalSize ShellWindow::logical_client_size() const {
+  RECT client{};
+  GetClientRect(window_, &client);
+  const double scale = scale_of(GetDpiForWindow(window_));
+  return LogicalSize{static_cast<int>(std::lround(client.right / scale)),
+                     static_cast<int>(std::lround(client.bottom / scale))};
+}
+
+void ShellWindow::place_as_popup(const ScreenRectangle& requested, LogicalSize fallback) {
+  const RECT work = work_area_of(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST));
+  const UINT dpi = GetDpiForWindow(window_);
+  const double scale = scale_of(dpi);
+  const auto logical = [scale](LONG physical) {
+    return static_cast<int>(std::lround(physical / scale));
+  };
+  // What the frame (borders, title bar, a menu bar) adds to the client area, so that the whole
+  // window, not only its client area, stays on the work area.
+  const SIZE framed = outer_size_for_client(SIZE{0, 0}, style_of(window_), ex_style_of(window_),
+                                            GetMenu(window_) != nullptr, dpi);
+  const ScreenRectangle placed = place_popup(
+      requested, fallback, LogicalSize{logical(framed.cx), logical(framed.cy)},
+      ScreenRectangle{logical(work.left), logical(work.top), logical(work.right - work.left),
+                      logical(work.bottom - work.top)});
+  const SIZE outer = outer_size_for_client(
+      scale_to_dpi(LogicalSize{placed.width, placed.height}, dpi), style_of(window_),
+      ex_style_of(window_), GetMenu(window_) != nullptr, dpi);
+  SetWindowPos(window_, nullptr, static_cast<int>(std::lround(placed.x * scale)),
+               static_cast<int>(std::lround(placed.y * scale)), outer.cx, outer.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void ShellWindow::set_title(const std::string& title) {
+  SetWindowTextW(window_, to_wide(title).c_str());
+}
+
+void ShellWindow::show_download_notice(const DownloadNoticeText& notice) {
+  if (!notice_text_) {
+    notice_text_ =
+        notice_control(window_, L"STATIC", L"", SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, 0);
+    notice_open_ =
+        notice_control(window_, L"BUTTON", L"Öffnen", BS_PUSHBUTTON | WS_TABSTOP, NOTICE_OPEN_ID);
+    notice_show_in_folder_ = notice_control(window_, L"BUTTON", L"Im Ordner anzeigen",
+                                            BS_PUSHBUTTON | WS_TABSTOP, NOTICE_SHOW_IN_FOLDER_ID);
+    notice_close_ = notice_control(window_, L"BUTTON", L"Schließen", BS_PUSHBUTTON | WS_TABSTOP,
+                                   NOTICE_CLOSE_ID);
+  }
+  notice_ = notice;
+  SetWindowTextW(notice_text_, to_wide(notice.message).c_str());
+  ShowWindow(notice_text_, SW_SHOW);
+  ShowWindow(notice_open_, notice.offer_open ? SW_SHOW : SW_HIDE);
+  ShowWindow(notice_show_in_folder_, notice.offer_show_in_folder ? SW_SHOW : SW_HIDE);
+  ShowWindow(notice_close_, SW_SHOW);
+  fit_web_view();
+}
+
+void ShellWindow::notice_button(UINT id) {
+  if (id == NOTICE_CLOSE_ID) {
+    for (HWND control : {notice_text_, notice_open_, notice_show_in_folder_, notice_close_})
+      ShowWindow(control, SW_HIDE);
+    fit_web_view();
+    return;
+  }
+  hand_to_desktop(id, notice_);
+}
+
 void ShellWindow::show_and_focus() {
   ShowWindow(window_, SW_SHOW);
   focus();
@@ -187,8 +291,9 @@ LRESULT ShellWindow::handle(UINT message, WPARAM w, LPARAM l) {
       return 0;
     }
     case WM_COMMAND:
-      // Menu (0) or accelerator (1); controls of the window send nothing the shell handles.
+      // Menu (0) or accelerator (1); of the controls, the download notice's buttons.
       if (HIWORD(w) <= 1 && l == 0 && events_.command) events_.command(LOWORD(w));
+      if (l != 0 && HIWORD(w) == BN_CLICKED) notice_button(LOWORD(w));
       return 0;
     case WM_DESTROY:
       web_view_.reset();
@@ -208,10 +313,26 @@ void ShellWindow::keep_minimum_size(MINMAXINFO& limits) const {
 }
 
 void ShellWindow::fit_web_view() {
-  if (!web_view_) return;
   RECT client{};
   GetClientRect(window_, &client);
-  web_view_->fit_to(client);
+  if (shown(notice_text_)) {
+    const UINT dpi = GetDpiForWindow(window_);
+    const auto px = [dpi](int logical) { return MulDiv(logical, static_cast<int>(dpi), BASE_DPI); };
+    const int height = px(NOTICE_HEIGHT);
+    const int margin = px(NOTICE_MARGIN);
+    const int button = px(NOTICE_BUTTON_WIDTH);
+    // From the right: close, show in folder, open; the text takes what is left.
+    int right = client.right - margin;
+    for (HWND control : {notice_close_, notice_show_in_folder_, notice_open_}) {
+      if (!shown(control)) continue;
+      MoveWindow(control, right - button, margin, button, height - 2 * margin, TRUE);
+      right -= button + margin;
+    }
+    MoveWindow(notice_text_, margin, margin, std::max(0, right - margin), height - 2 * margin,
+               TRUE);
+    client.top = std::min<LONG>(client.bottom, height);
+  }
+  if (web_view_) web_view_->fit_to(client);
 }
 
 }  // namespace tarmel::platform::win32

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/popup_window.h"
+#include "platform/web_view_controller.h"
 #include "platform/win32/web_view_host.h"
 #include "platform/window_shell.h"
 #include "support/result.h"
@@ -38,6 +40,15 @@ class ShellWindow {
   // Gives the window a menu bar; the client area keeps its size, and a centred window is
   // placed again on its work area.
   void set_menu_bar(HMENU menu);
+  // The client area's size in logical pixels.
+  LogicalSize logical_client_size() const;
+  // Places a pop-up where its page asked (platform/popup_window.h: `requested` in logical
+  // pixels, 0 where not asked, `fallback` the size then), wholly on its monitor's work area.
+  void place_as_popup(const ScreenRectangle& requested, LogicalSize fallback);
+  void set_title(const std::string& title);
+  // Shows the download notice in a strip above the web view, in place of one shown before; the
+  // web view gives up the strip's height until the person closes it.
+  void show_download_notice(const DownloadNoticeText& notice);
   void show_and_focus();
   void show();
   void focus();
@@ -50,6 +61,7 @@ class ShellWindow {
   LRESULT handle(UINT message, WPARAM w, LPARAM l);
   void keep_minimum_size(MINMAXINFO& limits) const;
   void fit_web_view();
+  void notice_button(UINT id);
 
   HWND window_ = nullptr;
   LogicalSize inner_size_;
@@ -57,6 +69,12 @@ class ShellWindow {
   bool centered_ = false;
   ShellWindowEvents events_;
   std::unique_ptr<WebViewHost> web_view_;
+  // The download notice: its text, its buttons, and what it tells of.
+  HWND notice_text_ = nullptr;
+  HWND notice_open_ = nullptr;
+  HWND notice_show_in_folder_ = nullptr;
+  HWND notice_close_ = nullptr;
+  DownloadNoticeText notice_;
 };
 
 }  // namespace tarmel::platform::win32

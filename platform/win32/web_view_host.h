@@ -6,8 +6,10 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
+#include "platform/web_view_controller.h"
 #include "platform/web_view_hooks.h"
 #include "platform/window_shell.h"
 #include "support/result.h"
@@ -41,15 +43,45 @@ class WebViewHost {
   virtual Result<void> toggle_devtools() = 0;
 };
 
+// The runtime's request for a page's new window, held until the pop-up's web view takes it (or
+// it is refused when the pop-up cannot have one). Defined by the web view's engine.
+struct NewWindowTarget;
+
+// A page's new window that the web view's controller admitted: the window shell makes a pop-up
+// window for it, whose web view then becomes the page's new window (the runtime shows in it what
+// the page asked for, or lets the page write into a blank one).
+struct PopupRequest {
+  std::string url;  // what the page asked to show (empty or about:blank: a blank window)
+  // Where and how large the page asked the window to be, in logical pixels (0: not asked).
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool private_browsing = false;  // the opener's: the pop-up shares its session
+  std::string user_agent;
+  std::shared_ptr<NewWindowTarget> target;
+};
+
 // What a web view needs to come into being inside `parent`: the window's description (URL,
-// user agent, private browsing), the hooks of the page bridge, the labels it carries, and
-// the profile folder of non-private web views (empty: the engine's default location).
+// user agent, private browsing), the hooks of the page bridge, the labels it carries, the
+// persistent profile folder of the process's web views (empty: the engine's default location;
+// a private web view keeps its data in memory) and the ERP's origin.
 struct WebViewSetup {
   HWND parent = nullptr;
   const WindowDescription* description = nullptr;
   const WebViewHooks* hooks = nullptr;
   WebViewContext context;
   std::wstring profile_folder;
+  std::string erp_origin;
+  // Asks the window shell for a pop-up window for a page's new window.
+  std::function<void(PopupRequest)> open_popup;
+  // A pop-up's web view: the page's new window it becomes; it is not navigated by the shell.
+  std::shared_ptr<NewWindowTarget> new_window;
+  // A pop-up's document has a new title; its page called window.close().
+  std::function<void(const std::string& title)> title_changed;
+  std::function<void()> close_requested;
+  // Shows a download's notice in the web view's window.
+  std::function<void(const DownloadNoticeText&)> show_download_notice;
   // Runs a task on the loop thread; callable from any thread (answers of the page bridge come
   // from worker threads).
   std::function<void(std::function<void()>)> post_to_loop;

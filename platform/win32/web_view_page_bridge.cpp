@@ -14,9 +14,7 @@
 #include "platform/protocol_urls.h"
 #include "platform/win32/com_handler.h"
 #include "platform/win32/com_text.h"
-#include "platform/win32/posted_message_crediting.h"
 #include "platform/win32/wide_text.h"
-#include "support/url/url.h"
 
 namespace tarmel::platform::win32 {
 namespace {
@@ -182,57 +180,6 @@ const ProtocolHook* hook_for(const WebViewHooks& hooks, const std::string& reque
   return nullptr;
 }
 
-std::string origin_of(const std::string& address) {
-  auto parsed = url::parse(address);
-  return parsed ? parsed->origin() : std::string();
-}
-
-bool on_shell_host(const std::string& address) { return own_protocol_of(address).has_value(); }
-
-std::string navigation_target(ICoreWebView2NavigationStartingEventArgs* args) {
-  LPWSTR uri = nullptr;
-  return SUCCEEDED(args->get_Uri(&uri)) ? take_co_string(uri) : std::string();
-}
-
-void refuse_navigation(ICoreWebView2NavigationStartingEventArgs* args) {
-  args->put_Cancel(TRUE);
-  std::fputs("refused a page's navigation to the shell's own address\n", stderr);
-}
-
-// Content of the shell's own hosts is local content with the shell's grants: only the shell
-// itself may load it into a web view, never a page or a frame.
-void guard_navigations(ICoreWebView2* web_view, std::shared_ptr<OwnNavigation> own_navigation) {
-  EventRegistrationToken token{};
-  web_view->add_NavigationStarting(
-      make_handler<ICoreWebView2NavigationStartingEventHandler>(
-          [own_navigation](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-            std::string target = navigation_target(args);
-            if (!on_shell_host(target)) return S_OK;
-            if (!own_navigation->url.empty() && own_navigation->url == target) {
-              own_navigation->url.clear();
-              return S_OK;
-            }
-            refuse_navigation(args);
-            return S_OK;
-          })
-          .Get(),
-      &token);
-  web_view->add_FrameNavigationStarting(
-      make_handler<ICoreWebView2NavigationStartingEventHandler>(
-          [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-            if (on_shell_host(navigation_target(args))) refuse_navigation(args);
-            return S_OK;
-          })
-          .Get(),
-      &token);
-}
-
-// Document generations are numbered across all web views of the run, from 1.
-std::uint64_t next_document_generation() {
-  static std::uint64_t last = 0;
-  return ++last;
-}
-
 // The registrations of one web view's scripts: `done` runs once, when the last one has
 // completed (S_OK) or at the first that failed (its error).
 struct ScriptRegistrations {
@@ -301,35 +248,22 @@ std::string top_level_only(const std::string& script) {
   return "if (window.top === window) {\n" + script + "\n}";
 }
 
-void attach_page_bridge(ICoreWebView2* web_view, ICoreWebView2Environment* environment,
-                        const WebViewHooks& hooks, const WebViewContext& context,
-                        PostToLoop post_to_loop, std::shared_ptr<OwnNavigation> own_navigation,
-                        std::function<void(HRESULT)> scripts_registered) {
-  guard_navigations(web_view, std::move(own_navigation));
-
-  // The web view's labels and the document generation it shows: a new one begins when a new
-  // top-level document starts loading (ContentLoading comes before any of its scripts run).
-  auto current = std::make_shared<WebViewContext>(context);
-  EventRegistrationToken loading{};
-  web_view->add_ContentLoading(
-      make_handler<ICoreWebView2ContentLoadingEventHandler>(
-          [&hooks, current](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
-            current->document_generation = next_document_generation();
-            if (hooks.document_committed) hooks.document_committed(*current);
-            return S_OK;
-          })
-          .Get(),
-      &loading);
-
+void register_page_scripts(ICoreWebView2* web_view, const WebViewHooks& hooks,
+                           const WebViewContext& labels,
+                           std::function<void(HRESULT)> scripts_registered) {
   auto registrations = std::make_shared<ScriptRegistrations>();
   registrations->done = std::move(scripts_registered);
   if (hooks.posted_message) add_script(web_view, host_message_script(), registrations);
   if (hooks.scripts) {
-    for (const UserScript& script : hooks.scripts(context))
+    for (const UserScript& script : hooks.scripts(labels))
       add_script(web_view, script.source, registrations);
   }
   registrations->completed(S_OK);
+}
 
+void serve_page_requests(ICoreWebView2* web_view, ICoreWebView2Environment* environment,
+                         const WebViewHooks& hooks, CurrentContext current,
+                         PostToLoop post_to_loop) {
   if (hooks.ipc_request) filter_requests(web_view, IPC_PROTOCOL);
   if (hooks.asset_request) filter_requests(web_view, ASSET_PROTOCOL);
   if (hooks.ipc_request || hooks.asset_request) {
@@ -355,36 +289,7 @@ void attach_page_bridge(ICoreWebView2* web_view, ICoreWebView2Environment* envir
               Responder responder = [pending](ProtocolResponse response) {
                 pending->answer(std::move(response));
               };
-              (*hook)(*current, std::move(plain), std::move(responder));
-              return S_OK;
-            })
-            .Get(),
-        &token);
-  }
-
-  // Only the top-level document's messages arrive here: messages of sub-frames are raised on
-  // the frames' own objects, which the shell never listens to. A message counts as the shown
-  // document's only while the web view shows a document of the posting document's origin (its
-  // source), and only when it names the shown document's per-document id (PostedMessageCrediting).
-  if (hooks.posted_message) {
-    auto crediting = std::make_shared<PostedMessageCrediting>(hooks, current);
-    EventRegistrationToken token{};
-    web_view->add_WebMessageReceived(
-        make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
-            [crediting](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
-              LPWSTR message = nullptr;
-              if (FAILED(args->TryGetWebMessageAsString(&message)) || !message) return S_OK;
-              std::string text = take_co_string(message);
-              LPWSTR source = nullptr;
-              std::string document =
-                  SUCCEEDED(args->get_Source(&source)) ? take_co_string(source) : std::string();
-              LPWSTR shown = nullptr;
-              std::string shown_url =
-                  SUCCEEDED(sender->get_Source(&shown)) ? take_co_string(shown) : std::string();
-              const bool committed =
-                  !document.empty() && origin_of(document) == origin_of(shown_url);
-              crediting->received(sender, PostingDocument{document, true, committed, std::nullopt},
-                                  std::move(text));
+              (*hook)(current(), std::move(plain), std::move(responder));
               return S_OK;
             })
             .Get(),

@@ -110,6 +110,13 @@ void WebViewRuntime::with_environment(const std::wstring& profile_folder, Enviro
   create_environment();
 }
 
+void WebViewRuntime::environment_lost(ICoreWebView2Environment* lost) {
+  if (state_ != State::Ready || environment_.Get() != lost) return;
+  environment_.Reset();
+  attempts_ = 0;
+  state_ = State::NotRequested;
+}
+
 WebViewRuntime::~WebViewRuntime() {
   if (timer_) KillTimer(nullptr, timer_);
   if (retrying == this) retrying = nullptr;

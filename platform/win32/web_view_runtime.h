@@ -33,6 +33,12 @@ class WebViewRuntime {
   // status 1 and `ready` gets null.
   void with_environment(const std::wstring& profile_folder, EnvironmentReady ready);
 
+  // The browser process of `lost` has exited: the web views created in it are closed, and
+  // the next with_environment creates a new environment on the same profile folder (held by
+  // the exiting process for a moment, so asked again as at start). Nothing when `lost` is not
+  // the current environment (another web view of it reported the exit first).
+  void environment_lost(ICoreWebView2Environment* lost);
+
   ~WebViewRuntime();
 
  private:

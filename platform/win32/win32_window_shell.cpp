@@ -3,8 +3,10 @@
 #include <shellscalingapi.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
+#include "platform/display_text.h"
 #include "platform/win32/failure_notice.h"
 #include "platform/win32/profile_folder.h"
 #include "platform/win32/single_instance.h"
@@ -173,29 +175,82 @@ Result<void> Win32WindowShell::create_window(const WindowDescription& descriptio
           check_window_creation(description.label, description.url, has_window(description.label));
       !refusal)
     return refusal;
-  WebViewSetup web_view;
-  web_view.description = &description;
-  web_view.hooks = &web_view_hooks_;
-  web_view.context.window_label = description.label;
-  web_view.context.web_view_label = description.label;
-  if (!description.private_browsing) web_view.profile_folder = profile_folder_;
-  web_view.post_to_loop = [this](std::function<void()> task) { post_to_loop(std::move(task)); };
-  ShellWindowEvents events{[this](UINT command_id) { menu_command(command_id); },
-                           [this, label = description.label] { window_destroyed(label); }};
-  auto window = ShellWindow::create(description, std::move(web_view), std::move(events));
+  auto window = add_window(description, nullptr);
   if (!window) return window.error();
-  ShellWindow& created = **window;
-  windows_.emplace(description.label, OpenWindow{std::move(*window), {}});
-  window_order_.push_back(description.label);
-  oldest_window_owns_failure_notices();
   if (app_menu_) {
-    if (auto attached = attach_app_menu(created); !attached) return attached;
+    if (auto attached = attach_app_menu(**window); !attached) return attached;
   }
   if (holding_new_windows_)
     held_windows_.push_back(description.label);
   else
-    created.show_and_focus();
+    (*window)->show_and_focus();
   return success();
+}
+
+Result<ShellWindow*> Win32WindowShell::add_window(const WindowDescription& description,
+                                                  std::shared_ptr<NewWindowTarget> new_window) {
+  const std::string label = description.label;
+  WebViewSetup web_view;
+  web_view.description = &description;
+  web_view.hooks = &web_view_hooks_;
+  web_view.context.window_label = label;
+  web_view.context.web_view_label = label;
+  web_view.profile_folder = profile_folder_;
+  web_view.erp_origin = settings_.erp_origin;
+  web_view.post_to_loop = [this](std::function<void()> task) { post_to_loop(std::move(task)); };
+  web_view.open_popup = [this, label](PopupRequest request) {
+    open_popup(label, std::move(request));
+  };
+  if (new_window) {
+    web_view.new_window = std::move(new_window);
+    // A pop-up is titled by its own document, cut for display.
+    web_view.title_changed = [this, label](const std::string& title) {
+      if (ShellWindow* window = find(label)) window->set_title(text_for_display(title));
+    };
+    web_view.close_requested = [this, label] {
+      if (ShellWindow* window = find(label)) window->close();
+    };
+  }
+  web_view.show_download_notice = [this, label](const DownloadNoticeText& notice) {
+    if (ShellWindow* window = find(label)) window->show_download_notice(notice);
+  };
+  ShellWindowEvents events{[this](UINT command_id) { menu_command(command_id); },
+                           [this, label] { window_destroyed(label); }};
+  auto window = ShellWindow::create(description, std::move(web_view), std::move(events));
+  if (!window) return window.error();
+  ShellWindow* created = window->get();
+  windows_.emplace(label, OpenWindow{std::move(*window), {}});
+  window_order_.push_back(label);
+  oldest_window_owns_failure_notices();
+  return created;
+}
+
+// A page's new window, admitted by its web view's controller: a window of the shell under a
+// pop-up label of its own, without a menu bar, the opener's size unless the page asked for
+// one, placed where the page asked on the work area. Its web view shares the opener's session
+// and becomes the page's new window; until then the page's request waits.
+void Win32WindowShell::open_popup(const std::string& opener_label, PopupRequest request) {
+  ShellWindow* opener = find(opener_label);
+  // The opener's window has gone: the request is refused with its target.
+  if (!opener) return;
+  WindowDescription description;
+  description.label =
+      popup_labels_.next([this](std::string_view label) { return has_window(label); });
+  description.url = request.url;
+  // Named by its own address until its document has a title, never by the opener's title.
+  description.title = text_for_display(request.url.empty() ? "about:blank" : request.url);
+  description.user_agent = request.user_agent;
+  description.inner_size = opener->logical_client_size();
+  description.private_browsing = request.private_browsing;
+  auto window = add_window(description, request.target);
+  if (!window) {
+    std::fprintf(stderr, "tarmel: cannot open a page's new window: %s\n",
+                 window.error().message.c_str());
+    return;
+  }
+  (*window)->place_as_popup(ScreenRectangle{request.x, request.y, request.width, request.height},
+                            description.inner_size);
+  (*window)->show_and_focus();
 }
 
 void Win32WindowShell::hold_new_windows() { holding_new_windows_ = true; }
@@ -216,9 +271,6 @@ void Win32WindowShell::window_destroyed(const std::string& label) {
   ShellWindow* gone = found->second.window.release();
   windows_.erase(found);
   std::erase(window_order_, label);
-  // Before any new window can take the label: nothing of the page bridge's stays for it.
-  if (web_view_hooks_.web_view_closed)
-    web_view_hooks_.web_view_closed(WebViewContext{label, label});
   oldest_window_owns_failure_notices();
   post_to_loop([gone] { delete gone; });
   post_to_loop([this, on_gone = std::move(on_gone)] {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/popup_window.h"
 #include "platform/win32/app_menu.h"
 #include "platform/win32/shell_window.h"
 #include "platform/win32/tray_entry.h"
@@ -84,6 +85,10 @@ class Win32WindowShell : public WindowShell {
   ShellWindow* find(std::string_view label) const;
   Result<ShellWindow*> find_or_error(std::string_view label) const;
   Result<void> attach_app_menu(ShellWindow& window);
+  // A window of the shell and its web view; a pop-up's web view becomes `new_window`.
+  Result<ShellWindow*> add_window(const WindowDescription& description,
+                                  std::shared_ptr<NewWindowTarget> new_window);
+  void open_popup(const std::string& opener_label, PopupRequest request);
   void menu_command(UINT command_id);
   void window_destroyed(const std::string& label);
   void oldest_window_owns_failure_notices() const;
@@ -98,6 +103,7 @@ class Win32WindowShell : public WindowShell {
   std::function<void()> later_start_handler_;
   std::map<std::string, OpenWindow, std::less<>> windows_;
   std::vector<std::string> window_order_;
+  PopupLabels popup_labels_;
   bool holding_new_windows_ = false;
   std::vector<std::string> held_windows_;
   std::unique_ptr<AppMenu> app_menu_;

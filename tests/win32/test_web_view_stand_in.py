@@ -9,6 +9,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+import urllib.parse
 
 from wine_desktop import WineDesktop, wait_until
 
@@ -691,18 +692,18 @@ class HeldProfileFolder(unittest.TestCase, RuntimeRules):
         self.assert_kept_the_runtime_rules(records)
 
 
-class ShellDrivenByAPerson(unittest.TestCase, RuntimeRules):
-    """The shell on its login page, left alone by the stand-in ("idle") and driven with the
-    keyboard, the window manager, the tray and a later start."""
+class DrivenShell(RuntimeRules):
+    """The shell on its login page, started with the stand-in playing `scenario` plus "idle" (no
+    page calls, no window closed by the stand-in): the test drives it and reads the record."""
 
-    def setUp(self):
+    def start_shell(self, scenario='idle'):
         self.folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
         self.addCleanup(shutil.rmtree, self.folder, True)
         self.exe = install_shell(self.folder)
         self.log = os.path.join(self.folder, 'stand-in.jsonl')
         self.desktop = WineDesktop()
         self.addCleanup(self.desktop.close)
-        self.env = {'STAND_IN_LOG': windows_name(self.log), 'STAND_IN_SCENARIO': 'idle'}
+        self.env = {'STAND_IN_LOG': windows_name(self.log), 'STAND_IN_SCENARIO': scenario}
         self.shell = self.desktop.start(self.exe, os.path.join(self.folder, 'stderr.txt'),
                                         self.env)
         self.window = wait_until(
@@ -710,8 +711,36 @@ class ShellDrivenByAPerson(unittest.TestCase, RuntimeRules):
                                    check=False).split(), 60, 'the main window')[0]
         wait_until(lambda: self.events('navigate', view=1), 60, 'the login page')
 
+    def records(self):
+        return read_records(self.log)
+
     def events(self, event, **fields):
-        return matching(read_records(self.log), event, **fields)
+        return matching(self.records(), event, **fields)
+
+    def activate(self):
+        self.desktop.x('xdotool', 'windowactivate', '--sync', self.window)
+
+    def quit_through_the_menu(self):
+        """"Beenden": the fifth entry of "Datei", reached with F10 and the arrow keys; the shell
+        ends with status 0; the record of the whole run."""
+        for key in ('F10', 'Down', 'Down', 'Down', 'Down', 'Down', 'Return'):
+            self.activate()
+            self.desktop.x('xdotool', 'key', '--window', self.window, key)
+        self.assertEqual(self.shell.wait(60), 0)
+        return self.records()
+
+    def stderr(self):
+        with open(os.path.join(self.folder, 'stderr.txt'), encoding='utf-8',
+                  errors='replace') as stderr:
+            return stderr.read()
+
+
+class ShellDrivenByAPerson(unittest.TestCase, DrivenShell):
+    """The shell on its login page, left alone by the stand-in ("idle") and driven with the
+    keyboard, the window manager, the tray and a later start."""
+
+    def setUp(self):
+        self.start_shell()
 
     def state(self):
         return self.desktop.wine(PROBE, 'state', APP_TITLE)[1]
@@ -719,9 +748,6 @@ class ShellDrivenByAPerson(unittest.TestCase, RuntimeRules):
     def minimise(self):
         self.desktop.x('xdotool', 'windowminimize', '--sync', self.window)
         wait_until(lambda: 'minimized=1' in self.state(), 15, 'the minimised window')
-
-    def activate(self):
-        self.desktop.x('xdotool', 'windowactivate', '--sync', self.window)
 
     def restore_from_tray(self):
         tray = wait_until(lambda: self.desktop.x('xdotool', 'search', '--name', WINE_TRAY_TITLE,
@@ -753,13 +779,191 @@ class ShellDrivenByAPerson(unittest.TestCase, RuntimeRules):
                    'NotifyParentWindowPositionChanged')
 
     def test_quit_item_closes_the_web_view_before_the_process_ends(self):
-        # "Beenden": the fifth entry of "Datei", reached with F10 and the arrow keys.
-        for key in ('F10', 'Down', 'Down', 'Down', 'Down', 'Down', 'Return'):
-            self.activate()
-            self.desktop.x('xdotool', 'key', '--window', self.window, key)
-        self.assertEqual(self.shell.wait(60), 0)
-        records = read_records(self.log)
+        records = self.quit_through_the_menu()
         self.assertEqual([r['view'] for r in matching(records, 'controller_closed')], [1])
+        self.assert_kept_the_runtime_rules(records)
+
+
+
+LOGIN = ERP_ORIGIN + '/erp/login'
+UNREACHABLE_PAGE = 'http://tarmel.localhost/nicht-erreichbar.html?'
+
+
+class PageRecovery(unittest.TestCase, DrivenShell):
+    """The main window's page is lost (a process of the runtime fails, the ERP cannot be
+    reached) and the shell brings it back."""
+
+    def after(self, records, record, event, **fields):
+        return matching(records[records.index(record) + 1:], event, **fields)
+
+    def test_renderer_crash_reloads_the_shown_page(self):
+        self.start_shell('idle,render-process-failed')
+        failed = wait_until(lambda: self.events('process_failed', view=1), 60, 'the crash')[0]
+        wait_until(lambda: self.after(self.records(), failed, 'navigate', view=1), 30,
+                   'the reload')
+        records = self.quit_through_the_menu()
+        self.assertEqual([r['uri'] for r in self.after(records, failed, 'navigate')], [LOGIN])
+        self.assert_kept_the_runtime_rules(records)
+
+    def test_browser_process_gone_gives_the_window_a_new_web_view(self):
+        self.start_shell('idle,browser-process-failed')
+        failed = wait_until(lambda: self.events('process_failed', view=1), 60, 'the failure')[0]
+        wait_until(lambda: [r for r in self.after(self.records(), failed, 'navigate')
+                            if r['view'] != 1], 60, 'the new web view\'s page')
+        records = self.quit_through_the_menu()
+        later = records[records.index(failed) + 1:]
+        # The closed web view is called no more (each call would be a violation); a new
+        # environment on the same profile folder, and in it a new web view for the same window,
+        # not private, with the page bridge before its page.
+        environments = matching(records, 'environment')
+        self.assertEqual(len(environments), 2)
+        self.assertEqual(environments[1]['user_data_folder'], environments[0]['user_data_folder'])
+        created = matching(later, 'controller_requested')
+        self.assertEqual([(c['with_options'], c['in_private'], c['parent_is_window'])
+                          for c in created], [(True, False, True)])
+        view = created[0]['view']
+        first = matching(later, 'navigate', view=view)[0]
+        self.assertEqual(first['uri'], LOGIN)
+        self.assertEqual(first['scripts_registered'], first['scripts_asked'])
+        self.assertEqual(first['scripts_asked'], 10)
+        self.assertEqual(matching(later, 'navigate', view=1), [])
+        self.assert_kept_the_runtime_rules(records)
+
+    def test_unreachable_erp_shows_the_shells_page_and_is_tried_again(self):
+        self.start_shell('idle,navigation-failed')
+        page = wait_until(lambda: [r for r in self.events('navigate', view=1)
+                                   if r['uri'].startswith(UNREACHABLE_PAGE)], 60,
+                          'the page about the unreachable ERP')[0]
+        # Tried again after 30 s (the network's return cannot be raised here).
+        wait_until(lambda: self.after(self.records(), page, 'navigate', view=1), 60,
+                   'the ERP tried again')
+        records = self.quit_through_the_menu()
+        query = urllib.parse.parse_qs(urllib.parse.urlsplit(page['uri']).query)
+        # The failed address, and the runtime's CONNECTION_ABORTED in the shell's words.
+        self.assertEqual(query, {'adresse': [LOGIN], 'grund': [
+            'Die Verbindung zum Server ist fehlgeschlagen. (CONNECTION_ABORTED)']})
+        self.assertEqual([(r['uri'], r['cancelled']) for r in
+                          matching(records, 'navigation_starting', view=1)],
+                         [(LOGIN, False), (page['uri'], False), (LOGIN, False)])
+        self.assertEqual([r['uri'] for r in self.after(records, page, 'navigate', view=1)],
+                         [LOGIN])
+        self.assert_kept_the_runtime_rules(records)
+
+
+
+class PageWindowsAndKeys(unittest.TestCase, DrivenShell):
+    """New windows that the ERP page asks for, and the zoom keys, on the main web view."""
+
+    def test_a_clicked_erp_link_opens_a_shell_window_sharing_the_profile(self):
+        self.start_shell('idle,new-window-erp-click')
+        decided = wait_until(lambda: self.events('new_window_decided', view=1), 60,
+                             'the new window')[0]
+        self.assertEqual(decided['outcome'], 'new_web_view')
+        view = decided['new_view']
+        popup = ERP_ORIGIN + '/erp/rezept/42'
+        wait_until(lambda: self.events('navigation_completed', view=view), 30, 'its page')
+        # Named by its address until its document has a title.
+        wait_until(lambda: self.desktop.x('xdotool', 'search', '--name', '^%s$' % popup,
+                                          check=False), 30, 'the pop-up window')
+        status, placement = self.desktop.wine(PROBE, 'placement', popup)
+        records = self.quit_through_the_menu()
+        # The opener's environment and persistent profile; the runtime, not the shell, loads it.
+        main, created = (matching(records, 'controller_requested', view=v)[0] for v in (1, view))
+        self.assertEqual([(c['environment'], c['in_private'], c['profile_name'])
+                          for c in (main, created)], [(main['environment'], False, '')] * 2)
+        self.assertEqual(matching(records, 'navigate', view=view), [])
+        self.assertEqual([r['uri'] for r in matching(records, 'navigation_starting', view=view)],
+                         [popup])
+        self.assertEqual(status, 0, placement)
+        left, top, right, bottom, *work = map(int, placement.split())
+        # The opener's size, centred, wholly on the work area.
+        self.assertTrue(work[0] <= left < right <= work[2] and work[1] <= top < bottom <= work[3],
+                        placement)
+        self.assert_kept_the_runtime_rules(records)
+
+    def test_a_non_web_address_opens_nothing(self):
+        self.start_shell('idle,new-window-non-web')
+        decided = wait_until(lambda: self.events('new_window_decided', view=1), 60,
+                             'the decision')[0]
+        records = self.quit_through_the_menu()
+        self.assertEqual(decided['outcome'], 'nothing_opens')
+        self.assertEqual([c['view'] for c in matching(records, 'controller_requested')], [1])
+        self.assertIn('refused a page\'s new window', self.stderr())
+        self.assert_kept_the_runtime_rules(records)
+
+    def test_zoom_keys_climb_the_ladder(self):
+        self.start_shell('idle,zoom-keys')
+        wait_until(lambda: self.events('zoom_keys_played'), 60, 'the zoom keys')
+        records = self.quit_through_the_menu()
+        # Ctrl with OEM_PLUS, ADD, OEM_MINUS, SUBTRACT, '0', NUMPAD0: the shell takes each key;
+        # 100 % -> 110 % -> 125 % -> 110 % -> 100 %, and Ctrl+0 at 100 % changes nothing.
+        self.assertEqual([(r['key'], r['goes_to']) for r in matching(records, 'accelerator_key')],
+                         [(key, 'shell') for key in (0xBB, 0x6B, 0xBD, 0x6D, 0x30, 0x60)])
+        self.assertEqual([r['value'] for r in matching(records, 'zoom_factor', view=1)],
+                         [1.1, 1.25, 1.1, 1])
+        self.assert_kept_the_runtime_rules(records)
+
+
+
+# The person's Downloads folder as the system names it (FOLDERID_Downloads).
+DOWNLOADS_KEY = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders'
+DOWNLOADS_VALUE = '{374DE290-123F-4565-9164-39C4925E467B}'
+
+
+class Downloads(unittest.TestCase, DrivenShell):
+    """Downloads the stand-in starts on the main web view, saved into a Downloads folder of the
+    test's own (the prefix's own is the machine's home folder)."""
+
+    def use_downloads_folder(self):
+        folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
+        self.addCleanup(shutil.rmtree, folder, True)
+        desktop = WineDesktop()
+        try:
+            status, out = desktop.wine('reg', 'add', DOWNLOADS_KEY, '/v', DOWNLOADS_VALUE, '/t',
+                                       'REG_EXPAND_SZ', '/d', windows_name(folder), '/f')
+            self.assertEqual(status, 0, out)
+        finally:
+            desktop.close()
+        self.addCleanup(self.forget_downloads_folder)
+        return folder
+
+    def forget_downloads_folder(self):
+        desktop = WineDesktop()
+        try:
+            desktop.wine('reg', 'delete', DOWNLOADS_KEY, '/v', DOWNLOADS_VALUE, '/f')
+        finally:
+            desktop.close()
+
+    def test_an_erp_export_is_saved_under_a_free_name_with_the_notice(self):
+        # The name the runtime chose for the export (the stand-in: its address's last segment)
+        # is taken by a file of the person's.
+        folder = self.use_downloads_folder()
+        with open(os.path.join(folder, 'rezepte'), 'w') as earlier:
+            earlier.write('a file of the person')
+        self.start_shell('idle,download-erp-export')
+        notice = wait_until(lambda: self.desktop.wine(PROBE, 'controls', APP_TITLE)[1], 60,
+                            'the download notice')
+        records = self.quit_through_the_menu()
+        decided = matching(records, 'download_decided')
+        self.assertEqual([(d['path'], d['runtime_download_ui'], d['overwrites'])
+                          for d in decided],
+                         [(windows_name(os.path.join(folder, 'rezepte (1)')), False, False)])
+        with open(os.path.join(folder, 'rezepte')) as earlier:
+            self.assertEqual(earlier.read(), 'a file of the person')
+        self.assertTrue(os.path.exists(os.path.join(folder, 'rezepte (1)')))
+        self.assertEqual(notice.splitlines(), ['Static\trezepte (1) gespeichert',
+                                               'Button\tÖffnen', 'Button\tIm Ordner anzeigen',
+                                               'Button\tSchließen'])
+        self.assert_kept_the_runtime_rules(records)
+
+    def test_a_foreign_download_without_a_click_is_cancelled(self):
+        self.use_downloads_folder()
+        self.start_shell('idle,download-foreign')
+        decided = wait_until(lambda: self.events('download_decided'), 60, 'the decision')
+        records = self.quit_through_the_menu()
+        self.assertEqual([d['cancel'] for d in decided], [True])
+        self.assertIn('refused a download that no person started, from https://fremd.example',
+                      self.stderr())
         self.assert_kept_the_runtime_rules(records)
 
 

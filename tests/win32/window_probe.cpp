@@ -7,6 +7,8 @@
 //   window_probe dpi <title>        the window's DPI, its awareness (0 unaware, 1 system, 2 per
 //                                   monitor) and whether its context is per-monitor v2
 //   window_probe placement <title>  the outer rectangle and the work area of its monitor
+//   window_probe controls <title>   the window's shown child controls other than the web view's,
+//                                   one a line: "<class>\t<text>" (the download notice)
 //   window_probe dialog <title>     a message box (dialog class) with that title: "owner=0|1"
 //                                   (owned by a shell window) and its text on the next line
 //   window_probe dismiss <title>    presses that message box's OK button
@@ -47,6 +49,20 @@ BOOL CALLBACK collect_static_text(HWND child, LPARAM texts) {
   auto* all = reinterpret_cast<std::wstring*>(texts);
   if (!all->empty()) *all += L"\n";
   *all += text;
+  return TRUE;
+}
+
+// The shown static texts and buttons among a window's children, one a line.
+BOOL CALLBACK collect_control(HWND child, LPARAM lines) {
+  wchar_t class_name[32] = {};
+  GetClassNameW(child, class_name, 32);
+  const bool control = _wcsicmp(class_name, L"Static") == 0 || _wcsicmp(class_name, L"Button") == 0;
+  if (!control || (GetWindowLongPtrW(child, GWL_STYLE) & WS_VISIBLE) == 0) return TRUE;
+  wchar_t buffer[4096] = {};
+  const int length = GetWindowTextW(child, buffer, static_cast<int>(std::size(buffer)));
+  auto* all = reinterpret_cast<std::wstring*>(lines);
+  *all += std::wstring(class_name) + L"\t" +
+          std::wstring(buffer, static_cast<std::size_t>(length > 0 ? length : 0)) + L"\n";
   return TRUE;
 }
 
@@ -99,6 +115,10 @@ int wmain(int argc, wchar_t** argv) {
         AreDpiAwarenessContextsEqual(context, DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     std::printf("dpi=%u awareness=%d per_monitor_v2=%d\n", GetDpiForWindow(window),
                 static_cast<int>(GetAwarenessFromDpiAwarenessContext(context)), v2 ? 1 : 0);
+  } else if (request == L"controls") {
+    std::wstring lines;
+    EnumChildWindows(window, &collect_control, reinterpret_cast<LPARAM>(&lines));
+    print_utf8(lines);
   } else if (request == L"placement") {
     RECT outer{};
     GetWindowRect(window, &outer);

@@ -4,6 +4,7 @@
 // without a web engine. It loads nothing and runs no script.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/win32/web_view_host.h"
 
@@ -12,8 +13,11 @@ namespace {
 
 class ChildWindowWebView : public WebViewHost {
  public:
-  ChildWindowWebView(HWND child, std::string label) : child_(child), label_(std::move(label)) {}
+  ChildWindowWebView(HWND child, WebViewContext labels, const WebViewHooks* hooks)
+      : child_(child), label_(labels.web_view_label), labels_(std::move(labels)), hooks_(hooks) {}
   ~ChildWindowWebView() override {
+    // The hooks hear that the web view has gone before any new window can take its label.
+    if (hooks_ && hooks_->web_view_closed) hooks_->web_view_closed(labels_);
     if (IsWindow(child_)) DestroyWindow(child_);
   }
 
@@ -47,6 +51,8 @@ class ChildWindowWebView : public WebViewHost {
 
   HWND child_;
   std::string label_;
+  WebViewContext labels_;
+  const WebViewHooks* hooks_;
 };
 
 }  // namespace
@@ -59,7 +65,7 @@ Result<std::unique_ptr<WebViewHost>> create_web_view_host(const WebViewSetup& se
   HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, setup.parent,
                                nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!child) return Error{"cannot create the web view's window"};
-  auto host = std::make_unique<ChildWindowWebView>(child, setup.context.web_view_label);
+  auto host = std::make_unique<ChildWindowWebView>(child, setup.context, setup.hooks);
   if (auto started = host->navigate(setup.description->url); !started) return started.error();
   return std::unique_ptr<WebViewHost>(std::move(host));
 }

@@ -1,0 +1,150 @@
+#include "platform/win32/engine_downloads.h"
+
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "platform/win32/com_handler.h"
+#include "platform/win32/com_text.h"
+#include "platform/win32/wide_text.h"
+
+namespace tarmel::platform::win32 {
+namespace {
+
+// The paths that running downloads of every web view hold, so two never get the same name.
+DownloadDestinations& destinations() {
+  static DownloadDestinations held;
+  return held;
+}
+
+// The person's Downloads folder (FOLDERID_Downloads, created when missing); empty when the
+// system names none.
+std::string downloads_folder() {
+  PWSTR folder = nullptr;
+  std::string path;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_CREATE, nullptr, &folder)) &&
+      folder)
+    path = to_utf8(folder);
+  CoTaskMemFree(folder);
+  return path;
+}
+
+bool file_exists(const std::string& path) {
+  return GetFileAttributesW(to_wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string joined(const std::string& folder, const std::string& name) {
+  return folder + "\\" + name;
+}
+
+// The name the runtime chose for the download (from the response, as a browser would): the
+// last component of its default path.
+std::string suggested_name(const std::string& default_path) {
+  const auto slash = default_path.find_last_of("\\/");
+  return slash == std::string::npos ? default_path : default_path.substr(slash + 1);
+}
+
+struct InterruptRow {
+  COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason;
+  DownloadFailure failure;
+};
+
+// The interrupt reasons that say more than "could not be loaded".
+constexpr InterruptRow INTERRUPT_REASONS[] = {
+    {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED, DownloadFailure::Network},
+    {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_TIMEOUT, DownloadFailure::Network},
+    {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_DISCONNECTED, DownloadFailure::Network},
+    {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_SERVER_DOWN, DownloadFailure::Network},
+    {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED, DownloadFailure::CancelledByPerson},
+    {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_SHUTDOWN, DownloadFailure::CancelledByPerson},
+    {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_FAILED, DownloadFailure::Destination},
+    {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_ACCESS_DENIED, DownloadFailure::Destination},
+    {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_NO_SPACE, DownloadFailure::Destination},
+    {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_NAME_TOO_LONG, DownloadFailure::Destination},
+    {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_TOO_LARGE, DownloadFailure::Destination},
+    {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_TRANSIENT_ERROR, DownloadFailure::Destination},
+};
+
+DownloadFailure failure_of(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason) {
+  for (const InterruptRow& row : INTERRUPT_REASONS)
+    if (row.reason == reason) return row.failure;
+  return DownloadFailure::Other;
+}
+
+// Follows one saving download to its end: completed, or interrupted with its reason.
+void follow(ICoreWebView2DownloadOperation* operation, ControllerOf controller, DownloadEnd end) {
+  EventRegistrationToken token{};
+  operation->add_StateChanged(
+      make_handler<ICoreWebView2StateChangedEventHandler>(
+          [controller, end](ICoreWebView2DownloadOperation* sender, IUnknown*) mutable {
+            COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+            if (FAILED(sender->get_State(&state)) ||
+                state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS || end.path.empty())
+              return S_OK;
+            destinations().release(end.path);
+            if (state == COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED) {
+              COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason =
+                  COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
+              sender->get_InterruptReason(&reason);
+              end.failure = download_failure_text(failure_of(reason));
+            }
+            DownloadEnd ended = end;
+            end.path.clear();  // heard once
+            if (auto decides = controller()) decides->download_ended(ended);
+            return S_OK;
+          })
+          .Get(),
+      &token);
+}
+
+}  // namespace
+
+void route_downloads(ICoreWebView2* web_view, ControllerOf controller) {
+  ComPtr<ICoreWebView2_4> with_downloads;
+  if (FAILED(web_view->QueryInterface(IID_PPV_ARGS(with_downloads.GetAddressOf()))) ||
+      !with_downloads)
+    return;
+  EventRegistrationToken token{};
+  with_downloads->add_DownloadStarting(
+      make_handler<ICoreWebView2DownloadStartingEventHandler>(
+          [controller](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+            ComPtr<ICoreWebView2DownloadOperation> operation;
+            if (FAILED(args->get_DownloadOperation(&operation)) || !operation) return S_OK;
+            LPWSTR uri = nullptr;
+            const std::string address =
+                SUCCEEDED(operation->get_Uri(&uri)) ? take_co_string(uri) : std::string();
+            auto decides = controller();
+            if (!decides || !decides->download_may_start(address)) {
+              args->put_Cancel(TRUE);
+              return S_OK;
+            }
+            const std::string folder = downloads_folder();
+            if (folder.empty()) {
+              std::fputs("tarmel: refused a download: the system names no Downloads folder\n",
+                         stderr);
+              args->put_Cancel(TRUE);
+              return S_OK;
+            }
+            LPWSTR default_path = nullptr;
+            const std::string suggested = SUCCEEDED(args->get_ResultFilePath(&default_path))
+                                              ? suggested_name(take_co_string(default_path))
+                                              : std::string();
+            DownloadEnd end = destinations().choose(suggested, folder, file_exists, joined);
+            if (FAILED(args->put_ResultFilePath(to_wide(end.path).c_str()))) {
+              destinations().release(end.path);
+              args->put_Cancel(TRUE);
+              return S_OK;
+            }
+            // The shell's notice tells of the download; the runtime shows no UI of its own.
+            args->put_Handled(TRUE);
+            follow(operation.Get(), controller, std::move(end));
+            return S_OK;
+          })
+          .Get(),
+      &token);
+}
+
+}  // namespace tarmel::platform::win32

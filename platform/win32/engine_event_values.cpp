@@ -1,0 +1,95 @@
+#include "platform/win32/engine_event_values.h"
+
+#include <string>
+
+namespace tarmel::platform::win32 {
+namespace {
+
+struct ErrorStatusRow {
+  COREWEBVIEW2_WEB_ERROR_STATUS status;
+  LoadFailureKind kind;
+  const char* name;  // the runtime's name of the status
+};
+
+// Every status of the pinned SDK; a later one is an OtherFailure under its number.
+constexpr ErrorStatusRow ERROR_STATUSES[] = {
+    {COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, LoadFailureKind::OtherFailure, "UNKNOWN"},
+    {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT,
+     LoadFailureKind::OtherFailure, "CERTIFICATE_COMMON_NAME_IS_INCORRECT"},
+    {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED, LoadFailureKind::OtherFailure,
+     "CERTIFICATE_EXPIRED"},
+    {COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS,
+     LoadFailureKind::OtherFailure, "CLIENT_CERTIFICATE_CONTAINS_ERRORS"},
+    {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED, LoadFailureKind::OtherFailure,
+     "CERTIFICATE_REVOKED"},
+    {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID, LoadFailureKind::OtherFailure,
+     "CERTIFICATE_IS_INVALID"},
+    {COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE, LoadFailureKind::NetworkDown,
+     "SERVER_UNREACHABLE"},
+    {COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT, LoadFailureKind::TimedOut, "TIMEOUT"},
+    {COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE,
+     LoadFailureKind::OtherFailure, "ERROR_HTTP_INVALID_SERVER_RESPONSE"},
+    {COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, LoadFailureKind::OtherFailure,
+     "CONNECTION_ABORTED"},
+    {COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET, LoadFailureKind::OtherFailure,
+     "CONNECTION_RESET"},
+    {COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED, LoadFailureKind::NetworkDown, "DISCONNECTED"},
+    {COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT, LoadFailureKind::Refused, "CANNOT_CONNECT"},
+    {COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED, LoadFailureKind::HostNotFound,
+     "HOST_NAME_NOT_RESOLVED"},
+    // A newer navigation, Stop, or a handler's Cancel: nothing failed to be reached.
+    {COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, LoadFailureKind::Cancelled,
+     "OPERATION_CANCELED"},
+    {COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED, LoadFailureKind::OtherFailure,
+     "REDIRECT_FAILED"},
+    {COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR, LoadFailureKind::OtherFailure,
+     "UNEXPECTED_ERROR"},
+    {COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED,
+     LoadFailureKind::OtherFailure, "VALID_AUTHENTICATION_CREDENTIALS_REQUIRED"},
+    {COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED,
+     LoadFailureKind::OtherFailure, "VALID_PROXY_AUTHENTICATION_REQUIRED"},
+};
+
+}  // namespace
+
+LoadFailure load_failure_of(COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  for (const ErrorStatusRow& row : ERROR_STATUSES)
+    if (row.status == status) return LoadFailure{row.kind, row.name};
+  return LoadFailure{LoadFailureKind::OtherFailure,
+                     "WebErrorStatus " + std::to_string(static_cast<int>(status))};
+}
+
+std::optional<ProcessGone> process_gone_of(
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+    std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> reason) {
+  switch (kind) {
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+      // The web view is closed with it: only a new one shows a page again.
+      return ProcessGone::BrowserProcessGone;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+      // The runtime has put its own error page in place of the document.
+      if (reason == COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY)
+        return ProcessGone::RendererExceededMemory;
+      return ProcessGone::RendererCrashed;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<ZoomKey> zoom_key_of(UINT virtual_key) {
+  switch (virtual_key) {
+    case VK_OEM_PLUS:
+    case VK_ADD:
+      return ZoomKey::In;
+    case VK_OEM_MINUS:
+    case VK_SUBTRACT:
+      return ZoomKey::Out;
+    case '0':
+    case VK_NUMPAD0:
+      return ZoomKey::Reset;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace tarmel::platform::win32

@@ -1,0 +1,55 @@
+// Pages' new windows on the runtime: NewWindowRequested asks the web view's controller, and an
+// admitted request waits (deferred) until the window shell's pop-up window has a web view of the
+// opener's environment and profile, which then becomes the page's new window.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/win32/engine_events.h"
+#include "platform/win32/web_view_host.h"
+#include "platform/win32/web_view_page_bridge.h"
+#include "platform/win32/webview2_sdk.h"
+
+namespace tarmel::platform::win32 {
+
+struct NewWindowTarget {
+  ComPtr<ICoreWebView2NewWindowRequestedEventArgs> args;
+  ComPtr<ICoreWebView2Deferral> deferral;
+  // The runtime takes as the new window only a web view of the opener's environment, and the
+  // pop-up shares the opener's session: its private profile (empty: the persistent one).
+  ComPtr<ICoreWebView2Environment> environment;
+  std::wstring private_profile;
+  // The origin the new window's first document has from its opener, where it is a blank one
+  // (NewWindowAnswer::origin); empty otherwise.
+  std::string inherited_origin;
+  bool adopted = false;
+
+  // `web_view` becomes the page's new window. The runtime documents that the scripts added to
+  // run on document creation must have completed and the settings been made before, that the
+  // web view must not have navigated, and that request filters and handlers are added after.
+  HRESULT adopt(ICoreWebView2* web_view);
+  // Never adopted: the request is refused (window.open gives null); the deferral completes.
+  ~NewWindowTarget();
+};
+
+// The opener's side of its pop-ups, as it stands when a page asks for one.
+struct OpenerSession {
+  ComPtr<ICoreWebView2Environment> environment;
+  std::wstring private_profile;
+  bool private_browsing = false;
+  std::string user_agent;
+};
+
+// Registers on `web_view` the handler of its pages' new-window requests: refused ones are
+// handled without a window; admitted ones go, deferred, to `open_popup` from the loop.
+void route_new_windows(ICoreWebView2* web_view, ControllerOf controller,
+                       std::function<OpenerSession()> session,
+                       std::function<void(PopupRequest)> open_popup, PostToLoop post_to_loop);
+
+// A pop-up's own events: its document's title, and window.close() of its page.
+void route_popup_window_events(ICoreWebView2* web_view,
+                               std::function<void(const std::string&)> title_changed,
+                               std::function<void()> close_requested);
+
+}  // namespace tarmel::platform::win32
