@@ -888,7 +888,7 @@ class PageWindowsAndKeys(unittest.TestCase, DrivenShell):
         records = self.quit_through_the_menu()
         self.assertEqual(decided['outcome'], 'nothing_opens')
         self.assertEqual([c['view'] for c in matching(records, 'controller_requested')], [1])
-        self.assertIn('refused a page\'s new window', self.stderr())
+        self.assertIn('refused a new window for an address that is not a web page', self.stderr())
         self.assert_kept_the_runtime_rules(records)
 
     def test_zoom_keys_climb_the_ladder(self):
@@ -903,6 +903,50 @@ class PageWindowsAndKeys(unittest.TestCase, DrivenShell):
                          [1.1, 1.25, 1.1, 1])
         self.assert_kept_the_runtime_rules(records)
 
+    def assert_new_window(self, scenario, outcome, refusal=None):
+        """The shell's answer to the new-window request that `scenario` raises on the main web
+        view: what the runtime is told (`outcome`) and, for a refused one, its refusal line."""
+        self.start_shell('idle,' + scenario)
+        decided = wait_until(lambda: self.events('new_window_decided', view=1), 60,
+                             'the decision')[0]
+        records = self.quit_through_the_menu()
+        self.assertEqual(decided['outcome'], outcome)
+        if refusal:
+            self.assertIn(refusal, self.stderr())
+            self.assertEqual([c['view'] for c in matching(records, 'controller_requested')], [1])
+        else:
+            # A window of the opener's session that the runtime fills: the shell neither
+            # navigates it nor refuses anything.
+            view = decided['new_view']
+            main, created = (matching(records, 'controller_requested', view=v)[0]
+                             for v in (1, view))
+            self.assertEqual((created['environment'], created['profile_name']),
+                             (main['environment'], main['profile_name']))
+            self.assertEqual(matching(records, 'navigate', view=view), [])
+            self.assertNotIn('refused', self.stderr())
+        self.assert_kept_the_runtime_rules(records)
+
+    # Receipts and labels the way web apps make them: the ERP page's blank window written into,
+    # opened by script without a click, and its blob: PDF open; a foreign frame's do not.
+    def test_the_erps_blank_window_opened_by_script_opens(self):
+        self.assert_new_window('new-window-erp-blank-script', 'new_web_view')
+
+    def test_the_erps_blob_window_opens(self):
+        self.assert_new_window('new-window-erp-blob', 'new_web_view')
+
+    def test_a_foreign_frames_blank_window_is_refused(self):
+        self.assert_new_window(
+            'new-window-foreign-blank', 'nothing_opens',
+            'refused a blank new window that a page of https://fremd.example asked for')
+
+    def test_a_foreign_frames_blob_window_is_refused(self):
+        self.assert_new_window('new-window-foreign-blob', 'nothing_opens',
+                               'refused a new window on a blob: address of https://fremd.example')
+
+    def test_a_foreign_frames_script_opened_window_is_refused(self):
+        self.assert_new_window(
+            'new-window-foreign-script', 'nothing_opens',
+            "refused a new window that a script opened without a person's click or key")
 
 
 # The person's Downloads folder as the system names it (FOLDERID_Downloads).
