@@ -40,13 +40,6 @@ std::string joined(const std::string& folder, const std::string& name) {
   return folder + "\\" + name;
 }
 
-// The name the runtime chose for the download (from the response, as a browser would): the
-// last component of its default path.
-std::string suggested_name(const std::string& default_path) {
-  const auto slash = default_path.find_last_of("\\/");
-  return slash == std::string::npos ? default_path : default_path.substr(slash + 1);
-}
-
 struct InterruptRow {
   COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason;
   DownloadFailure failure;
@@ -128,9 +121,11 @@ void route_downloads(ICoreWebView2* web_view, ControllerOf controller) {
               args->put_Cancel(TRUE);
               return S_OK;
             }
+            // The runtime's default path ends in the name it chose from the response, as a
+            // browser would; the saved name is taken from its last component.
             LPWSTR default_path = nullptr;
             const std::string suggested = SUCCEEDED(args->get_ResultFilePath(&default_path))
-                                              ? suggested_name(take_co_string(default_path))
+                                              ? take_co_string(default_path)
                                               : std::string();
             DownloadEnd end = destinations().choose(suggested, folder, file_exists, joined);
             if (FAILED(args->put_ResultFilePath(to_wide(end.path).c_str()))) {
