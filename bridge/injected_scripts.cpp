@@ -89,7 +89,8 @@ std::string fill(std::string_view source, const TemplateValues& values) {
   return out;
 }
 
-// A command group's script runs in a function scope of its own.
+// A command group's script runs in a function scope of its own; the "'use strict'" line that
+// opens each group's source makes that function strict.
 std::string group_script(std::string_view source, const TemplateValues& values) {
   return "(function () { " + fill(source, values) + " })();";
 }

@@ -5,14 +5,20 @@
 namespace tarmel::platform {
 namespace {
 
-// Characters that change how the rest of a name is shown without being shown themselves: the
-// C0 and C1 controls and DEL, and the bidirectional embeddings, overrides, isolates and marks
-// (a right-to-left override lets "rechnung<RLO>fdp.desktop" read as "rechnungpot ksed.pdf").
+// Characters that are not shown themselves but change how the rest of a name is shown or read:
+// the C0 and C1 controls and DEL, the bidirectional embeddings, overrides, isolates and marks
+// (a right-to-left override lets "rechnung<RLO>fdp.desktop" read as "rechnungpot ksed.pdf"),
+// and the invisible format characters: zero-width space, non-joiner and joiner, word joiner,
+// the invisible operators and the byte order mark ("Rechnung.exe<WJ>" looks like a program's
+// name but ends in another extension).
 bool is_hidden_control(char32_t c) {
   if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
-  if (c == 0x061C || c == 0x200E || c == 0x200F) return true;  // ALM, LRM, RLM
-  if (c >= 0x202A && c <= 0x202E) return true;                 // LRE, RLE, PDF, LRO, RLO
-  if (c >= 0x2066 && c <= 0x2069) return true;                 // LRI, RLI, FSI, PDI
+  if (c == 0x061C) return true;                 // ALM
+  if (c >= 0x200B && c <= 0x200F) return true;  // ZWSP, ZWNJ, ZWJ, LRM, RLM
+  if (c >= 0x202A && c <= 0x202E) return true;  // LRE, RLE, PDF, LRO, RLO
+  if (c >= 0x2060 && c <= 0x2064) return true;  // WJ, invisible function application to plus
+  if (c >= 0x2066 && c <= 0x2069) return true;  // LRI, RLI, FSI, PDI
+  if (c == 0xFEFF) return true;                 // ZWNBSP, the byte order mark
   return false;
 }
 

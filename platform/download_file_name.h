@@ -14,7 +14,8 @@ inline constexpr std::string_view FALLBACK_DOWNLOAD_NAME = "Download";
 
 // The last component of the server's suggested name (after the last "/" or "\"), so that no
 // suggestion such as "../x" or "/etc/x" can leave the download folder, without control
-// characters, bidirectional formatting characters and bytes that are not UTF-8, and stripped of
+// characters, bidirectional formatting characters, invisible format characters (U+200B-U+200F,
+// U+202A-U+202E, U+2060-U+2064, U+FEFF) and bytes that are not UTF-8, and stripped of
 // leading and trailing dots and spaces (no hidden file, no ".desktop" that poses as a name);
 // FALLBACK_DOWNLOAD_NAME when nothing is left.
 std::string safe_download_name(std::string_view suggested);

@@ -26,6 +26,7 @@ inline constexpr char PAGE_INTRINSICS_SCRIPT[] = R"js((function () {
     fetch: window.fetch,
     Headers: window.Headers,
     headersForEach: uncurry(window.Headers.prototype.forEach),
+    headersAppend: uncurry(window.Headers.prototype.append),
     stringify: JSON.stringify,
     toLowerCase: uncurry(String.prototype.toLowerCase),
     then: uncurry(Promise.prototype.then),
@@ -44,6 +45,8 @@ inline constexpr char PAGE_INTRINSICS_SCRIPT[] = R"js((function () {
     Uint8Array: Uint8Array,
     getRandomValues: uncurry(window.crypto.getRandomValues),
     crypto: window.crypto,
+    String: String,
+    TypeError: TypeError,
   });
 })())js";
 

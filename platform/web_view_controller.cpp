@@ -91,7 +91,8 @@ DownloadNoticeText download_notice_text(const DownloadEnd& end) {
   notice.message = notice.failed ? name + " konnte nicht gespeichert werden. " + *end.failure
                                  : name + " gespeichert";
   // A program, script or launcher is not opened from the notice: opening it would run it.
-  notice.offer_open = !notice.failed && may_open_download(end.file_name, end.executable);
+  notice.offer_open =
+      !notice.failed && may_open_download(end.file_name, end.executable, end.runnable_content);
   notice.offer_show_in_folder = !notice.failed;
   notice.file = end.path;
   notice.folder = end.folder;

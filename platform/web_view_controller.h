@@ -42,6 +42,9 @@ struct DownloadEnd {
   bool executable = false;  // the saved file carries an executable permission (where one exists)
   // Why it failed, in the person's words (download_failure_text); nothing when it was saved.
   std::optional<std::string> failure;
+  // What the saved file holds is a program, a script or a launcher, as the back end's desktop
+  // takes it from its content (platform/download_opening.h).
+  bool runnable_content = false;
 };
 
 // Why a download failed, as far as the person needs to know.

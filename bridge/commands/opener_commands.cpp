@@ -8,6 +8,7 @@
 
 #include "bridge/commands/builtin_groups.h"
 #include "context/permissions/url_scope.h"
+#include "platform/desktop_opener_address.h"
 #include "platform/system_services.h"
 #include "support/path/native_path.h"
 
@@ -82,7 +83,10 @@ std::shared_ptr<const CommandGroup> make_opener_commands(Bridge& bridge, Desktop
     if (auto allowed = check_url_scope(bridge.permissions().global_scope("opener"), url->href());
         !allowed)
       return reply(InvokeAnswer::failure(allowed.error().message));
-    open_async(bridge, waiting, {[opener, href = url->href()] { return opener.open(href); }},
+    open_async(bridge, waiting,
+               {[opener, address = platform::address_for_desktop_opener(url->href())] {
+                 return opener.open(address);
+               }},
                std::move(reply));
   });
   group->add("open_path", [&bridge, opener, waiting](const CallContext&, const Arguments& arguments,

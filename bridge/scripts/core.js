@@ -1,8 +1,16 @@
 // The bridge object's core: the pattern descriptor, the dispatcher, the callback table,
 // invoke, convertFileSrc, and the event dispatch function that the shell's event scripts call.
+// In strict mode, so that page code that these functions call (a callback, a replaced built-in)
+// cannot reach them as its `caller` or through a stack-trace API; and no value from the page
+// is turned into text implicitly (that would run its toString, valueOf or Symbol.toPrimitive).
 (function () {
+  'use strict';
   const bridge = window[__TEMPLATE_bridge_object__];
   const define = (target, name, value) => Object.defineProperty(target, name, { value: value });
+  // Taken now: a page may replace the globals later.
+  const TypeErrorConstructor = TypeError;
+  const StringFunction = String;
+  const encodeComponent = encodeURIComponent;
 
   function deepFreeze(object) {
     for (const key of Reflect.ownKeys(object)) {
@@ -54,8 +62,11 @@
     if (callback) {
       callback(data);
     } else {
+      // The id is named only when it is a number: anything else would have to be turned into
+      // text by its own code.
+      const named = typeof id === 'number' ? 'with id ' + StringFunction(id) + ' ' : '';
       console.warn(
-        `No callback with id ${id} is waiting. This can happen when the page was reloaded ` +
+        'No callback ' + named + 'is waiting. This can happen when the page was reloaded ' +
           'while the shell was still answering.'
       );
     }
@@ -103,8 +114,11 @@
   }
 
   function convertFileSrc(filePath, protocol = 'asset') {
+    if (typeof filePath !== 'string' || typeof protocol !== 'string') {
+      throw new TypeErrorConstructor('convertFileSrc takes a path and a protocol as strings');
+    }
     return __TEMPLATE_protocol_url_prefix__ + protocol + __TEMPLATE_protocol_url_suffix__ +
-      encodeURIComponent(filePath);
+      encodeComponent(filePath);
   }
 
   define(bridge, 'convertFileSrc', convertFileSrc);

@@ -1,4 +1,5 @@
 // Ctrl+Shift+I asks the shell to toggle the developer tools.
+'use strict';
 function installDevtoolsKey() {
   document.addEventListener('keydown', function (event) {
     if (event.ctrlKey && event.shiftKey && event.code === 'KeyI') {

@@ -1,5 +1,6 @@
 // Elements marked as a drag region move the window on a press and toggle its maximised
 // state on a double press.
+'use strict';
 const dragAttribute = __TEMPLATE_drag_region_attribute__;
 
 document.addEventListener('mousedown', function (event) {

@@ -1,4 +1,5 @@
 // Opens links that ask for a new window with the desktop's default handler instead.
+'use strict';
 const bridge = window[__TEMPLATE_bridge_object__];
 const OPENABLE_PROTOCOLS = ['http:', 'https:', 'mailto:', 'tel:'];
 

@@ -3,6 +3,7 @@
 // record under its id, configurable so that the page can remove it again. Called by the shell
 // with JSON arguments for every "plugin:event|listen".
 (function (listenersObject, event, listenerId, target, handlerId) {
+  'use strict';
   if (window[listenersObject] === undefined) {
     Object.defineProperty(window, listenersObject, {value: Object.create(null)});
   }

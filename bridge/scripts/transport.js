@@ -12,7 +12,15 @@
 // host message object carries: the realm may be older than this document (a pop-up keeps the
 // window of its first, empty document, on which its opener could replace built-ins). Without
 // it, the record is taken now.
+//
+// Every function here is in strict mode: the engine then hands none of them to page code that
+// they call (as the `caller` of a page function, or through a stack-trace API), and none
+// carries a live `arguments` that page code could read. Values from the page are never turned
+// into text implicitly: that would call the page's toString, valueOf or Symbol.toPrimitive with
+// this script's functions on the stack. Ids and names must be strings or numbers, and each
+// field of what the page hands over is read once, into a record of the transport's own.
 (function () {
+  'use strict';
   const bridge = window[__TEMPLATE_bridge_object__];
   const invokeKey = __TEMPLATE_invoke_key__;
   const serializeHook = __TEMPLATE_serialize_hook__;
@@ -50,6 +58,9 @@
     Uint8Array: Uint8ArrayConstructor,
     getRandomValues,
     crypto,
+    String: StringFunction,
+    TypeError: TypeErrorConstructor,
+    headersAppend,
   } = hostIntrinsics || __TEMPLATE_intrinsics_script__;
   const postToHost = host && host.postMessage;
 
@@ -118,23 +129,89 @@
     return { __proto__: null, contentType: 'application/json', data: stringify(payload, replacer) };
   }
 
-  // The page's own headers, then the four of the bridge, which replace any of the same name.
+  // A text or number from the page as it is; anything else is refused before any of its code
+  // could run.
+  function pageScalar(value, what) {
+    if (typeof value === 'string' || typeof value === 'number') {
+      return value;
+    }
+    throw new TypeErrorConstructor(what + ' must be a string or a number');
+  }
+
+  // Whether `value` is a Headers object of the engine (asked of its internal slots).
+  function isHeaders(value) {
+    try {
+      headersForEach(value, () => {});
+      return true;
+    } catch (_) {
+      return false;
+    }
+  }
+
+  // The page's headers (a Headers object, a list of name-value pairs or a record) copied into a
+  // record of the transport's own, names as the engine's Headers writes them: each entry read
+  // once, each name and value a string or number.
+  function headerRecord(pageHeaders) {
+    const record = { __proto__: null };
+    headersForEach(pageHeaderList(pageHeaders), (value, name) => {
+      record[name] = value;
+    });
+    return record;
+  }
+
+  function pageHeaderList(pageHeaders) {
+    const list = new HeadersConstructor();
+    if (pageHeaders === undefined || pageHeaders === null) {
+      return list;
+    }
+    if (!isObject(pageHeaders)) {
+      throw new TypeErrorConstructor('headers must be an object');
+    }
+    if (isHeaders(pageHeaders)) {
+      headersForEach(pageHeaders, (value, name) => headersAppend(list, name, value));
+      return list;
+    }
+    if (isArray(pageHeaders)) {
+      const length = pageHeaders.length;
+      for (let i = 0; i < length; i++) {
+        const pair = pageHeaders[i];
+        if (!isObject(pair)) {
+          throw new TypeErrorConstructor('a header must be a name-value pair');
+        }
+        const name = pageScalar(pair[0], 'a header name');
+        headersAppend(list, StringFunction(name), StringFunction(pageScalar(pair[1], 'a header value')));
+      }
+      return list;
+    }
+    const names = objectKeys(pageHeaders);
+    for (let i = 0; i < names.length; i++) {
+      const name = names[i];
+      headersAppend(list, name, StringFunction(pageScalar(pageHeaders[name], 'a header value')));
+    }
+    return list;
+  }
+
+  // The page's own headers (a record of headerRecord), then the four of the bridge, which
+  // replace any of the same name.
   function requestHeaders(pageHeaders, contentType, callback, error) {
     const bridgeHeaders = { __proto__: null };
     bridgeHeaders['Content-Type'] = contentType;
-    bridgeHeaders[callbackHeader] = '' + callback;
-    bridgeHeaders[errorHeader] = '' + error;
+    bridgeHeaders[callbackHeader] = StringFunction(callback);
+    bridgeHeaders[errorHeader] = StringFunction(error);
     bridgeHeaders[invokeKeyHeader] = invokeKey;
+    const bridgeNames = objectKeys(bridgeHeaders);
     const replaced = { __proto__: null };
-    for (const name of objectKeys(bridgeHeaders)) {
-      replaced[toLowerCase(name)] = true;
+    for (let i = 0; i < bridgeNames.length; i++) {
+      replaced[toLowerCase(bridgeNames[i])] = true;
     }
     const headers = { __proto__: null };
-    headersForEach(new HeadersConstructor(pageHeaders || {}), (value, name) => {
+    const pageNames = pageHeaders ? objectKeys(pageHeaders) : [];
+    for (let i = 0; i < pageNames.length; i++) {
+      const name = pageNames[i];
       if (!replaced[toLowerCase(name)]) {
-        headers[name] = value;
+        headers[name] = pageHeaders[name];
       }
-    });
+    }
     return objectAssign(headers, bridgeHeaders);
   }
 
@@ -151,8 +228,36 @@
     }
   }
 
-  function sendIpcMessage(message) {
+  // One call as the page handed it, each field read once: the command and the callback ids
+  // checked, the options copied into a record of the transport's own.
+  function readCall(message) {
+    if (!isObject(message)) {
+      throw new TypeErrorConstructor('a call must be an object');
+    }
     const { cmd, callback, error, payload, options } = message;
+    if (typeof cmd !== 'string') {
+      throw new TypeErrorConstructor('the command must be a string');
+    }
+    const pageOptions = objectAssign({ __proto__: null }, isObject(options) ? options : null);
+    if (pageOptions.headers !== undefined && pageOptions.headers !== null) {
+      pageOptions.headers = headerRecord(pageOptions.headers);
+    }
+    return {
+      __proto__: null,
+      cmd: cmd,
+      callback: pageScalar(callback, 'the callback id'),
+      error: pageScalar(error, 'the error id'),
+      payload: payload,
+      options: pageOptions,
+    };
+  }
+
+  function sendIpcMessage(message) {
+    send(readCall(message));
+  }
+
+  function send(call) {
+    const { cmd, callback, error, payload, options } = call;
 
     if (!customProtocolIpcFailed) {
       const { contentType, data } = encodePayload(payload);
@@ -160,7 +265,7 @@
         __proto__: null,
         method: 'POST',
         body: data,
-        headers: requestHeaders(options && options.headers, contentType, callback, error),
+        headers: requestHeaders(options.headers, contentType, callback, error),
       };
       const answered = then(fetchFunction(bridge.convertFileSrc(cmd, 'ipc'), init), (response) =>
         decodeResponse(response, callback, error)
@@ -176,7 +281,7 @@
             reason
           );
           customProtocolIpcFailed = true;
-          sendIpcMessage(message);
+          send(call);
         }
       );
       return;

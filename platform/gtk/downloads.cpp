@@ -1,13 +1,16 @@
 #include "platform/gtk/downloads.h"
 
+#include <gio/gio.h>
 #include <glib/gstdio.h>
 
 #include <array>
+#include <cstdio>
 #include <optional>
 #include <utility>
 
 #include "platform/download_file_name.h"
 #include "platform/download_folder.h"
+#include "platform/download_opening.h"
 #include "platform/gtk/web_view_driver.h"
 
 namespace tarmel::platform::gtk {
@@ -39,6 +42,29 @@ DownloadFailure failure_of(const GError* error) {
 bool has_executable_permission(const std::string& path) {
   GStatBuf info;
   return g_stat(path.c_str(), &info) == 0 && (info.st_mode & 0111) != 0;
+}
+
+// How much of a saved file the desktop's type guess reads (GIO's own sniffing reads as much).
+constexpr std::size_t SNIFFED_BYTES = 4096;
+
+// Whether the saved file at `path`, named `name`, holds a program, a script or a launcher, as
+// the desktop takes it: GIO's content type from the name and the first bytes, the way the
+// desktop's opener decides which program gets the file, and the kinds of types that its
+// database names.
+bool holds_runnable_content(const std::string& path, const std::string& name) {
+  std::array<unsigned char, SNIFFED_BYTES> bytes{};
+  std::size_t length = 0;
+  if (FILE* file = g_fopen(path.c_str(), "rb")) {
+    length = std::fread(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+  gchar* type = g_content_type_guess(name.c_str(), bytes.data(), length, nullptr);
+  const bool runnable =
+      is_runnable_content_type(type ? type : "", [](std::string_view guessed, std::string_view kind) {
+        return g_content_type_is_a(std::string(guessed).c_str(), std::string(kind).c_str());
+      });
+  g_free(type);
+  return runnable;
 }
 
 bool exists_on_disk(const std::string& path) {
@@ -143,7 +169,10 @@ void Downloads::report(WebKitDownload* download, Download& state) {
         response ? webkit_uri_response_get_suggested_filename(response) : nullptr;
     state.end.file_name = safe_download_name(suggested ? suggested : "");
   }
-  if (!state.end.failure) state.end.executable = has_executable_permission(state.end.path);
+  if (!state.end.failure) {
+    state.end.executable = has_executable_permission(state.end.path);
+    state.end.runnable_content = holds_runnable_content(state.end.path, state.end.file_name);
+  }
   if (WebViewController* controller = controller_of(webkit_download_get_web_view(download)))
     controller->download_ended(state.end);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/download_opening.h"
 #include "platform/win32/com_handler.h"
 #include "platform/win32/com_text.h"
 #include "platform/win32/wide_text.h"
@@ -38,6 +39,21 @@ bool file_exists(const std::string& path) {
 
 std::string joined(const std::string& folder, const std::string& name) {
   return folder + "\\" + name;
+}
+
+// Whether the saved file at `path` holds a program or a script by its first bytes. Windows
+// itself opens a file by its name's extension, which the notice's own rule already reads; the
+// first bytes catch a program or script saved under a name that hides what it is.
+bool holds_runnable_content(const std::string& path) {
+  char bytes[16] = {};
+  DWORD length = 0;
+  HANDLE file = CreateFileW(to_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  if (!ReadFile(file, bytes, sizeof bytes, &length, nullptr)) length = 0;
+  CloseHandle(file);
+  return is_runnable_content_type(
+      runnable_content_type_of_leading_bytes(std::string_view(bytes, length)));
 }
 
 struct InterruptRow {
@@ -83,6 +99,8 @@ void follow(ICoreWebView2DownloadOperation* operation, ControllerOf controller, 
                   COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
               sender->get_InterruptReason(&reason);
               end.failure = download_failure_text(failure_of(reason));
+            } else {
+              end.runnable_content = holds_runnable_content(end.path);
             }
             DownloadEnd ended = end;
             end.path.clear();  // heard once

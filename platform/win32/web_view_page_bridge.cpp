@@ -238,7 +238,7 @@ void filter_requests(ICoreWebView2* web_view, std::string_view protocol) {
 std::string host_message_script() {
   // The message function is taken when the document is created, so a page that replaces
   // window.chrome.webview later cannot see what the shell's scripts post.
-  return "(function () { const webview = window.chrome && window.chrome.webview; "
+  return "(function () { 'use strict'; const webview = window.chrome && window.chrome.webview; "
          "if (!webview) return; const post = webview.postMessage.bind(webview); "
          "Object.defineProperty(window, 'ipc', {value: Object.freeze({postMessage: function (s) "
          "{ post(s); }}), writable: false, configurable: false, enumerable: false}); })();";

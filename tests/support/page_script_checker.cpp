@@ -277,19 +277,31 @@ var __fetches = [];
 var __warnings = [];
 globalThis.console = { warn: function () { __warnings.push(Array.from(arguments).join(' ')); },
                        error: function () {} };
-globalThis.document = { readyState: 'complete', addEventListener: function () {} };
-globalThis.addEventListener = function () {};
+var __listeners = [];
+globalThis.document = { readyState: 'complete', addEventListener: function (type, listener) {
+  __listeners.push({ on: 'document', type: type, listener: listener }); } };
+globalThis.addEventListener = function (type, listener) {
+  __listeners.push({ on: 'window', type: type, listener: listener }); };
 globalThis.crypto = { getRandomValues: function (a) {
   for (var i = 0; i < a.length; i++) a[i] = Math.floor(Math.random() * 4294967296);
   return a; } };
+// Like the engine's, its methods ask for the object's own slot (here: a set of the objects it
+// made), never for a property that a page could serve.
+var __madeHeaders = new WeakSet();
 globalThis.Headers = function (init) {
-  var values = {};
+  __madeHeaders.add(this);
+  var values = Object.create(null);
   Object.keys(init || {}).forEach(function (k) { values[k.toLowerCase()] = String(init[k]); });
   Object.defineProperty(this, '__values', { value: values });
 };
 Headers.prototype.set = function (k, v) { this.__values[k.toLowerCase()] = String(v); };
+Headers.prototype.append = function (k, v) {
+  var name = k.toLowerCase(), values = this.__values;
+  values[name] = name in values ? values[name] + ', ' + v : String(v);
+};
 Headers.prototype.get = function (k) { return this.__values[k.toLowerCase()]; };
 Headers.prototype.forEach = function (f) {
+  if (!__madeHeaders.has(this)) throw new TypeError('not a Headers object');
   var values = this.__values;
   Object.keys(values).forEach(function (k) { f(values[k], k, this); }, this);
 };

@@ -47,4 +47,9 @@ nlohmann::json run_in_stub_document(const std::vector<std::string>& scripts,
                                     std::string_view expression,
                                     HostIntrinsics host = HostIntrinsics::TakenAtCreation);
 
+// tests/support/page_reflection_attacks.js: defines pageReflectionAttacks(bridge, eventSupport,
+// dispatch), the reflection tricks of a hostile page at every place where it hands the bridge
+// a value. Shared with the end-to-end tests.
+extern const std::string_view PAGE_REFLECTION_ATTACKS_SCRIPT;
+
 }  // namespace tarmel::testing

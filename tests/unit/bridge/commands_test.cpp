@@ -47,6 +47,10 @@ TEST_F(CommandsTest, WindowAndWebviewCommandsReadTheCallingWindow) {
 TEST_F(CommandsTest, OpenUrlChecksTheScopeAndRunsOnAWorker) {
   EXPECT_EQ(call("plugin:opener|open_url", R"({"url":"https://tarmel.de/hilfe"})"), "ok null");
   EXPECT_EQ(call("plugin:opener|open_url", R"({"url":"MAILTO:info@tarmel.de"})"), "ok null");
+  // A mail address reaches the opener without the files it asks to attach.
+  EXPECT_EQ(call("plugin:opener|open_url",
+                 R"({"url":"mailto:info@tarmel.de?Attach=/home/a/.ssh/id_rsa&subject=Beleg"})"),
+            "ok null");
   EXPECT_EQ(call("plugin:opener|open_url", R"({"url":"file:///etc/passwd"})"),
             "error \"Not allowed to open url file:///etc/passwd\"");
   EXPECT_EQ(call("plugin:opener|open_url", R"j({"url":"javascript:alert(1)"})j"),
@@ -56,7 +60,8 @@ TEST_F(CommandsTest, OpenUrlChecksTheScopeAndRunsOnAWorker) {
   EXPECT_EQ(call("plugin:opener|open_url", R"({"url":"https://x/","with":"sh"})"),
             "error \"opening with a chosen program is not supported\"");
   EXPECT_EQ(launched_, (std::vector<std::vector<std::string>>{{"open", "https://tarmel.de/hilfe"},
-                                                              {"open", "mailto:info@tarmel.de"}}));
+                                                              {"open", "mailto:info@tarmel.de"},
+                                                              {"open", "mailto:info@tarmel.de?subject=Beleg"}}));
 }
 
 // The compiled permissions, and "open_path" (granted to no page) for local content in "main".
