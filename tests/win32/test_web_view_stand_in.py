@@ -494,11 +494,12 @@ class OpenerCalls(unittest.TestCase, RuntimeRules):
     that command is a recorder that writes down the address it was started with."""
 
     def register_recorder(self, record):
-        """The recorder as the "open" command of http and https, for this test only. Wine 8's
-        HKEY_CLASSES_ROOT is HKLM\\Software\\Classes alone (a user's HKCU\\Software\\Classes is
-        not read there), so the command goes there and the one before comes back afterwards."""
+        """The recorder as the "open" command of http, https and mailto, for this test only.
+        Wine 8's HKEY_CLASSES_ROOT is HKLM\\Software\\Classes alone (a user's
+        HKCU\\Software\\Classes is not read there), so the command goes there and the one
+        before comes back afterwards."""
         command = '"%s" "%s" "%%1"' % (windows_name(BROWSER_RECORDER), windows_name(record))
-        for scheme in ('http', 'https'):
+        for scheme in ('http', 'https', 'mailto'):
             key = 'HKLM\\Software\\Classes\\%s\\shell\\open\\command' % scheme
             before = registered_command(key)
             if before is None:
@@ -531,7 +532,7 @@ class OpenerCalls(unittest.TestCase, RuntimeRules):
 
         answers = [header_map(r['response']['headers']).get('tarmel-response')
                    for r in matching(records, 'resource_response')]
-        self.assertEqual(answers, ['error', 'ok', 'ok'],
+        self.assertEqual(answers, ['error', 'ok', 'ok', 'ok'],
                          [r['response'] for r in matching(records, 'resource_response')])
         refused = matching(records, 'resource_response')[0]['response']
         self.assertIn('Not allowed to open url file:///C:/windows/win.ini', refused['body'])
@@ -541,10 +542,12 @@ class OpenerCalls(unittest.TestCase, RuntimeRules):
                 return None
             with open(record, encoding='utf-8') as lines:
                 text = lines.read()
-            return text if text.count('\n') >= 2 else None
+            return text if text.count('\n') >= 3 else None
+        # The mail address arrives without the files it asked to attach.
         self.assertEqual(sorted(wait_until(opened, 60, 'the default browser').splitlines()),
                          sorted(['https://erp.tarmel.de/erp/hilfe',
-                                 ERP_ORIGIN + '/erp/rezepte?id=7']))
+                                 ERP_ORIGIN + '/erp/rezepte?id=7',
+                                 'mailto:info@tarmel.de?subject=Beleg&body=Hallo']))
 
 
 class FailedWebViewSetUp(unittest.TestCase, RuntimeRules):
@@ -999,6 +1002,26 @@ class Downloads(unittest.TestCase, DrivenShell):
                                                'Button\tÖffnen', 'Button\tIm Ordner anzeigen',
                                                'Button\tSchließen'])
         self.assert_kept_the_runtime_rules(records)
+
+    def assert_saved_and_not_offered_to_open(self, scenario, name):
+        """The stand-in's export of `scenario` is saved as `name`; the notice offers its folder,
+        not to open it."""
+        folder = self.use_downloads_folder()
+        self.start_shell('idle,' + scenario)
+        notice = wait_until(lambda: self.desktop.wine(PROBE, 'controls', APP_TITLE)[1], 60,
+                            'the download notice')
+        records = self.quit_through_the_menu()
+        self.assertEqual(os.listdir(folder), [name])
+        self.assertEqual(notice.splitlines(), ['Static\t%s gespeichert' % name,
+                                               'Button\tIm Ordner anzeigen', 'Button\tSchließen'])
+        self.assert_kept_the_runtime_rules(records)
+
+    def test_a_script_without_an_extension_is_not_offered_to_open(self):
+        self.assert_saved_and_not_offered_to_open('download-script-without-extension', 'Rechnung')
+
+    def test_a_program_whose_name_hides_its_extension_is_not_offered_to_open(self):
+        # The word joiner after ".exe" is removed from the name before any rule reads it.
+        self.assert_saved_and_not_offered_to_open('download-program-hidden-name', 'Rechnung.exe')
 
     def test_a_foreign_download_without_a_click_is_cancelled(self):
         self.use_downloads_folder()

@@ -80,6 +80,12 @@ constexpr Scenario SCENARIOS[] = {
     {"download-failed",
      "DownloadStarting for an ERP export that breaks off: StateChanged: INTERRUPTED, "
      "NETWORK_FAILED, no file"},
+    {"download-script-without-extension",
+     "DownloadStarting for an ERP export named Rechnung (no extension) that holds a shell "
+     "script (#!)"},
+    {"download-program-hidden-name",
+     "DownloadStarting for an ERP export named Rechnung.exe and a word joiner (U+2060) that "
+     "holds a program (MZ)"},
     {"zoom-keys",
      "AcceleratorKeyPressed (KEY_DOWN, Ctrl held) for VK_OEM_PLUS, VK_ADD, VK_OEM_MINUS, "
      "VK_SUBTRACT, '0', VK_NUMPAD0, one after another; a key no handler takes goes to the "
@@ -101,8 +107,9 @@ constexpr Scenario SCENARIOS[] = {
      "page and then from the shell's own local content (Origin http://tarmel.localhost)"},
     {"opener-calls",
      "instead of the page calls: the ERP page calls plugin:opener|open_url over the \"ipc\" host "
-     "with a file: URL (outside the opener's scope), with an https address, and as the link-click "
-     "script does for a \"_blank\" link to an ERP page"},
+     "with a file: URL (outside the opener's scope), with an https address, as the link-click "
+     "script does for a \"_blank\" link to an ERP page, and with a mailto: address whose attach "
+     "and Attachment fields name files"},
     {"requests",
      "instead of the page calls: the request scenario (preflight, calls without Origin or body "
      "stream, a body over the cap, requests of frames, workers and look-alike hosts, a message "
