@@ -62,7 +62,7 @@ struct LeadingBytes {
 };
 constexpr LeadingBytes RUNNABLE_LEADING_BYTES[] = {
     {"MZ", "application/x-msdownload"},
-    {"\x7f" "ELF", "application/x-executable"},
+    {"\177ELF", "application/x-executable"},
     {"#!", "application/x-shellscript"},
 };
 

@@ -22,7 +22,7 @@ bool is_runnable_content_type(std::string_view type,
                               const ContentTypeIsA& is_a = is_same_content_type);
 
 // The content type that a file's first bytes mark it as when they mark a program or a script,
-// whatever its name: "MZ" (a Windows program), "\x7f" "ELF" (a Linux program), "#!" (a script
+// whatever its name: "MZ" (a Windows program), 0x7F and "ELF" (a Linux program), "#!" (a script
 // for the interpreter it names). Empty otherwise. For a back end whose desktop decides by the
 // name alone.
 std::string_view runnable_content_type_of_leading_bytes(std::string_view bytes);

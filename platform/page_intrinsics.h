@@ -29,6 +29,7 @@ inline constexpr char PAGE_INTRINSICS_SCRIPT[] = R"js((function () {
     headersAppend: uncurry(window.Headers.prototype.append),
     stringify: JSON.stringify,
     toLowerCase: uncurry(String.prototype.toLowerCase),
+    sliceText: uncurry(String.prototype.slice),
     then: uncurry(Promise.prototype.then),
     isArray: Array.isArray,
     isView: ArrayBuffer.isView,

@@ -30,6 +30,8 @@
   const responseHeader = __TEMPLATE_response_header__;
   const invokeKeyField = __TEMPLATE_invoke_key_field__;
   const documentIdProperty = __TEMPLATE_document_id_property__;
+  const JSON_TYPE = 'application/json';
+  const BYTES_TYPE = 'application/octet-stream';
   let customProtocolIpcFailed = false;
 
   const host = window.ipc;
@@ -61,6 +63,7 @@
     String: StringFunction,
     TypeError: TypeErrorConstructor,
     headersAppend,
+    sliceText,
   } = hostIntrinsics || __TEMPLATE_intrinsics_script__;
   const postToHost = host && host.postMessage;
 
@@ -113,20 +116,36 @@
     return value;
   }
 
-  // Byte payloads travel as the raw request body; everything else as JSON text.
+  // Byte payloads travel as the raw request body; everything else as JSON text. Encoded once,
+  // when the page hands the call over, so that a transport's fallback reads nothing again.
   function encodePayload(payload) {
     if (isArrayBuffer(payload) || isView(payload)) {
-      return { __proto__: null, contentType: 'application/octet-stream', data: payload };
+      return { __proto__: null, contentType: BYTES_TYPE, data: payload };
     }
     if (isArray(payload)) {
       // An array of numbers is a byte payload: send its bytes, not its text.
-      return {
-        __proto__: null,
-        contentType: 'application/octet-stream',
-        data: new Uint8ArrayConstructor(payload),
-      };
+      return { __proto__: null, contentType: BYTES_TYPE, data: pageBytes(payload) };
     }
-    return { __proto__: null, contentType: 'application/json', data: stringify(payload, replacer) };
+    return { __proto__: null, contentType: JSON_TYPE, data: stringify(payload, replacer) };
+  }
+
+  // The numbers of a page's array as bytes, each element read once.
+  function pageBytes(array) {
+    const length = array.length;
+    const bytes = new Uint8ArrayConstructor(length);
+    for (let i = 0; i < length; i++) {
+      const value = array[i];
+      if (typeof value !== 'number') {
+        throw new TypeErrorConstructor('a byte payload holds numbers only');
+      }
+      bytes[i] = value;
+    }
+    return bytes;
+  }
+
+  // The JSON text of an encoded payload, for a posted message.
+  function payloadJson(encoded) {
+    return encoded.contentType === JSON_TYPE ? encoded.data : stringify(encoded.data, replacer);
   }
 
   // A text or number from the page as it is; anything else is refused before any of its code
@@ -247,7 +266,7 @@
       cmd: cmd,
       callback: pageScalar(callback, 'the callback id'),
       error: pageScalar(error, 'the error id'),
-      payload: payload,
+      payload: encodePayload(payload),
       options: pageOptions,
     };
   }
@@ -260,7 +279,7 @@
     const { cmd, callback, error, payload, options } = call;
 
     if (!customProtocolIpcFailed) {
-      const { contentType, data } = encodePayload(payload);
+      const { contentType, data } = payload;
       const init = {
         __proto__: null,
         method: 'POST',
@@ -287,6 +306,8 @@
       return;
     }
 
+    // The message's text: the payload's JSON, then the envelope's own members, which hold
+    // nothing of the page's but the option fields it copied.
     const envelope = {
       __proto__: null,
       cmd: cmd,
@@ -296,10 +317,11 @@
         customProtocolIpcBlocked: customProtocolIpcFailed,
         [documentIdProperty]: documentId,
       }),
-      payload: payload,
     };
     envelope[invokeKeyField] = invokeKey;
-    postToHost(encodePayload(envelope).data);
+    const members = sliceText(stringify(envelope, replacer), 1);
+    const payloadText = payloadJson(payload);
+    postToHost(payloadText === undefined ? '{' + members : '{"payload":' + payloadText + ',' + members);
   }
 
   defineProperty(bridge, 'postMessage', { value: sendIpcMessage });

@@ -59,8 +59,8 @@ bool holds_runnable_content(const std::string& path, const std::string& name) {
     std::fclose(file);
   }
   gchar* type = g_content_type_guess(name.c_str(), bytes.data(), length, nullptr);
-  const bool runnable =
-      is_runnable_content_type(type ? type : "", [](std::string_view guessed, std::string_view kind) {
+  const bool runnable = is_runnable_content_type(
+      type ? type : "", [](std::string_view guessed, std::string_view kind) {
         return g_content_type_is_a(std::string(guessed).c_str(), std::string(kind).c_str());
       });
   g_free(type);

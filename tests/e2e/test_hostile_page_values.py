@@ -40,7 +40,8 @@ if (location.search === '?reflection' || location.origin === ERP) addEventListen
   if (location.origin === ERP && location.pathname !== '/erp/login') return;
   const where = location.origin === ERP ? 'erp' : 'foreign';
   const rows = pageReflectionAttacks(window.__TARMEL_INTERNALS__,
-                                     window.__TARMEL_EVENT_PLUGIN_INTERNALS__, dispatch);
+                                     window.__TARMEL_EVENT_PLUGIN_INTERNALS__,
+                                     '__internal_unstable_listeners_object_id__', dispatch);
   const later = rows.pop();
   report({event: 'reflection', where: where, rows: rows}).then(() => {
     /* PAGE_CODE */
@@ -91,7 +92,7 @@ SHOW_IN_FOLDER_KEY = "alt+o"
 class PageReflectionTest(ShellTestCase):
     def assert_nothing_reached(self, where):
         rows = self.desktop.wait_for_probe("reflection", where=where, timeout=60)["rows"]
-        self.assertGreater(len(rows), 60)
+        self.assertGreater(len(rows), 100)
         for row in rows:
             with self.subTest(where=where, row=row["row"], trick=row["trick"]):
                 self.assertEqual(row["reached"], [])

@@ -12,12 +12,13 @@
 // can read their callers. Every function of the page carries the mark PAGE_CODE in its source;
 // any other function that the page gets hold of is one of the shell's.
 //
-// pageReflectionAttacks(bridge, eventSupport, dispatch) runs every row and returns, per row
+// pageReflectionAttacks(bridge, eventSupport, listenersName, dispatch) runs every row and returns, per row
 // (and last, for row "later", what page code got once the calls went on) {row, trick, reached: [the first characters of each function of the shell reached],
 // seen: [every string found], conversions: how often a value was turned into text,
-// reads: {field: how often it was read}}. `dispatch(on, type, event)` hands `event` to the
-// listeners of `type` on "window" or "document".
-var pageReflectionAttacks = function (bridge, eventSupport, dispatch) {
+// reads: {field: how often it was read}}. `listenersName` is the name of the window's object of
+// listeners, which the page sets up where the shell has not yet. `dispatch(on, type, event)`
+// hands `event` to the listeners of `type` on "window" or "document".
+var pageReflectionAttacks = function (bridge, eventSupport, listenersName, dispatch) {
   /* PAGE_CODE */
   var MARK = 'PAGE' + '_CODE';
   var sourceOf = Function.prototype.toString;
@@ -35,14 +36,17 @@ var pageReflectionAttacks = function (bridge, eventSupport, dispatch) {
     }
   };
 
-  // Every string reachable through own data properties of `value`.
+  // Every string reachable through own data properties of `value`, but the global object's:
+  // what the page reaches from there is its own (a stand-in document keeps there what went to
+  // the shell).
   var see = function (value, depth) {
     /* PAGE_CODE */
     if (typeof value === 'string') {
       outcome.seen.push(value);
       return;
     }
-    if (value === null || (typeof value !== 'object' && typeof value !== 'function') || depth > 4)
+    if (value === null || (typeof value !== 'object' && typeof value !== 'function') || depth > 4 ||
+        value === globalThis)
       return;
     var names;
     try {
@@ -222,6 +226,7 @@ var pageReflectionAttacks = function (bridge, eventSupport, dispatch) {
     },
     'unregisterListener': function (v) {
       /* PAGE_CODE */
+      if (window[listenersName] === undefined) window[listenersName] = {};
       return eventSupport.unregisterListener(v('event', 'e'), v('event id', 1));
     },
     'a click on a link': function (v, o) {
@@ -245,22 +250,45 @@ var pageReflectionAttacks = function (bridge, eventSupport, dispatch) {
       dispatch('document', 'keydown', o('keydown.', { ctrlKey: true, shiftKey: true, code: 'KeyX' }));
     },
   };
-  var tricks = ['toString', 'valueOf', 'Symbol.toPrimitive', 'toJSON', 'proxy', 'getter'];
+  // Each trick on a value is tried on one field at a time (a refusal of one field must not
+  // hide what another does); getters go on every field of every object at once.
+  var valueTricks = ['toString', 'valueOf', 'Symbol.toPrimitive', 'toJSON', 'proxy'];
+  var plainValue = function (field, plain) { /* PAGE_CODE */ return plain; };
+  var plainObject = function (prefix, object) { /* PAGE_CODE */ return object; };
 
   var results = [];
+  var attempt = function (row, trick, v, o) {
+    /* PAGE_CODE */
+    outcome = { row: row, trick: trick, reached: [], seen: [], conversions: 0, reads: {} };
+    try {
+      quiet(rows[row](v, o));
+    } catch (e) {
+      outcome.threw = String(e && e.message);
+    }
+    results.push(outcome);
+  };
   Object.keys(rows).forEach(function (row) {
     /* PAGE_CODE */
-    tricks.forEach(function (trick) {
+    // A run with plain values names the row's fields.
+    var fields = [];
+    attempt(row, 'none', function (field, plain) {
       /* PAGE_CODE */
-      outcome = { row: row, trick: trick, reached: [], seen: [], conversions: 0, reads: {} };
-      var v = function (field, plain) { /* PAGE_CODE */ return hostile(trick, field, plain); };
-      var o = function (prefix, object) { /* PAGE_CODE */ return withGetters(trick, prefix, object); };
-      try {
-        quiet(rows[row](v, o));
-      } catch (e) {
-        outcome.threw = String(e && e.message);
-      }
-      results.push(outcome);
+      if (fields.indexOf(field) < 0) fields.push(field);
+      return plain;
+    }, plainObject);
+    fields.forEach(function (field) {
+      /* PAGE_CODE */
+      valueTricks.forEach(function (trick) {
+        /* PAGE_CODE */
+        attempt(row, trick + ' on ' + field, function (name, plain) {
+          /* PAGE_CODE */
+          return name === field ? hostile(trick, name, plain) : plain;
+        }, plainObject);
+      });
+    });
+    attempt(row, 'getter', plainValue, function (prefix, object) {
+      /* PAGE_CODE */
+      return withGetters('getter', prefix, object);
     });
   });
   // What page code gets once the calls go on (an answer, a transport's fallback) lands here.

@@ -1,8 +1,13 @@
 #include "tests/support/page_script_checker.h"
 
 #include <jsc/jsc.h>
+#include <stdlib.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "bridge/page_interface.h"
 #include "platform/page_intrinsics.h"
@@ -271,7 +276,10 @@ PageScriptRun run_page_script(std::string_view script, std::string_view invoke_r
 
 namespace {
 
+// Its functions stand in for the engine's built-ins, so they are strict: no page function that
+// they call finds them as its caller.
 constexpr std::string_view STUB_DOCUMENT = R"(
+'use strict';
 var window = globalThis;
 var __fetches = [];
 var __warnings = [];
@@ -280,11 +288,14 @@ globalThis.console = { warn: function () { __warnings.push(Array.from(arguments)
 var __listeners = [];
 globalThis.document = { readyState: 'complete', addEventListener: function (type, listener) {
   __listeners.push({ on: 'document', type: type, listener: listener }); } };
+globalThis.Node = function Node() {};
+globalThis.Element = function Element() {};
 globalThis.addEventListener = function (type, listener) {
   __listeners.push({ on: 'window', type: type, listener: listener }); };
-globalThis.crypto = { getRandomValues: function (a) {
-  for (var i = 0; i < a.length; i++) a[i] = Math.floor(Math.random() * 4294967296);
-  return a; } };
+Object.defineProperty(globalThis, 'crypto', { configurable: true, writable: true, value: {
+  getRandomValues: function (a) {
+    for (var i = 0; i < a.length; i++) a[i] = Math.floor(Math.random() * 4294967296);
+    return a; } } });
 // Like the engine's, its methods ask for the object's own slot (here: a set of the objects it
 // made), never for a property that a page could serve.
 var __madeHeaders = new WeakSet();
@@ -353,6 +364,71 @@ nlohmann::json run_in_stub_document(const std::vector<std::string>& scripts,
   g_object_unref(context);
   if (!e.empty()) return {{"error", e}};
   return nlohmann::json::parse(text);
+}
+
+namespace {
+
+// Runs the scripts of a JSON file {scripts, expression} one after another as scripts of their
+// own in Node's realm (vm.runInThisContext, as a page runs its scripts), then, once the promise
+// jobs have run, writes JSON.stringify of the expression, or {"error": text}, to standard output.
+constexpr std::string_view V8_DRIVER = R"JS(
+'use strict';
+const vm = require('vm');
+const fs = require('fs');
+const write = process.stdout.write.bind(process.stdout);
+const stringify = JSON.stringify;
+const { scripts, expression } = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
+try {
+  for (const source of scripts) vm.runInThisContext(source);
+} catch (e) {
+  write(stringify({ error: String(e && e.message) }));
+  process.exit(0);
+}
+setImmediate(() => {
+  try {
+    write(vm.runInThisContext('JSON.stringify(' + expression + ')'));
+  } catch (e) {
+    write(stringify({ error: String(e && e.message) }));
+  }
+  process.exit(0);
+});
+)JS";
+
+}  // namespace
+
+std::optional<nlohmann::json> run_in_v8_stub_document(const std::vector<std::string>& scripts,
+                                                      std::string_view expression,
+                                                      HostIntrinsics host, std::string& error) {
+#ifndef TARMEL_NODE
+  error = "the build found no Node.js";
+  return std::nullopt;
+#else
+  namespace fs = std::filesystem;
+  std::vector<std::string> sources{std::string(STUB_DOCUMENT) + host_message_object(host)};
+  sources.insert(sources.end(), scripts.begin(), scripts.end());
+  std::string folder_name = (fs::temp_directory_path() / "tarmel-v8-XXXXXX").string();
+  if (mkdtemp(folder_name.data()) == nullptr) {
+    error = "no temporary folder";
+    return std::nullopt;
+  }
+  const fs::path folder = folder_name;
+  std::ofstream(folder / "driver.js") << V8_DRIVER;
+  std::ofstream(folder / "input.json")
+      << nlohmann::json{{"scripts", sources}, {"expression", std::string(expression)}}.dump();
+  const std::string command = std::string(TARMEL_NODE) + " " + (folder / "driver.js").string() +
+                              " " + (folder / "input.json").string();
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[65536];
+    std::size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, read);
+    pclose(pipe);
+  }
+  fs::remove_all(folder);
+  auto parsed = nlohmann::json::parse(output, nullptr, false);
+  if (parsed.is_discarded()) return nlohmann::json{{"error", "Node.js wrote no JSON: " + output}};
+  return parsed;
+#endif
 }
 
 }  // namespace tarmel::testing

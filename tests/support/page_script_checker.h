@@ -6,6 +6,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,14 @@ enum class HostIntrinsics {
 nlohmann::json run_in_stub_document(const std::vector<std::string>& scripts,
                                     std::string_view expression,
                                     HostIntrinsics host = HostIntrinsics::TakenAtCreation);
+
+// The same in V8, the engine of the Windows back end's web view, through Node.js (the build's
+// TARMEL_NODE): the same stand-in document, each script run as a script of its own in one
+// realm, the expression read once the scripts' promise jobs have run. Nothing when the build
+// found no Node.js (`error` then says so).
+std::optional<nlohmann::json> run_in_v8_stub_document(const std::vector<std::string>& scripts,
+                                                      std::string_view expression,
+                                                      HostIntrinsics host, std::string& error);
 
 // tests/support/page_reflection_attacks.js: defines pageReflectionAttacks(bridge, eventSupport,
 // dispatch), the reflection tricks of a hostile page at every place where it hands the bridge

@@ -59,9 +59,10 @@ TEST_F(CommandsTest, OpenUrlChecksTheScopeAndRunsOnAWorker) {
             "error \"Not allowed to open url -x\"");
   EXPECT_EQ(call("plugin:opener|open_url", R"({"url":"https://x/","with":"sh"})"),
             "error \"opening with a chosen program is not supported\"");
-  EXPECT_EQ(launched_, (std::vector<std::vector<std::string>>{{"open", "https://tarmel.de/hilfe"},
-                                                              {"open", "mailto:info@tarmel.de"},
-                                                              {"open", "mailto:info@tarmel.de?subject=Beleg"}}));
+  EXPECT_EQ(launched_, (std::vector<std::vector<std::string>>{
+                           {"open", "https://tarmel.de/hilfe"},
+                           {"open", "mailto:info@tarmel.de"},
+                           {"open", "mailto:info@tarmel.de?subject=Beleg"}}));
 }
 
 // The compiled permissions, and "open_path" (granted to no page) for local content in "main".

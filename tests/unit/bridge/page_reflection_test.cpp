@@ -1,8 +1,9 @@
-// A hostile page's reflection tricks against the scripts that the shell puts into every page,
-// run in JavaScriptCore (tests/support/page_reflection_attacks.js holds the tricks; the
-// end-to-end tests run the same in the shell's web view). JavaScriptCore hands out no function
-// through its stack traces, so the rows of the stack-trace API show only that nothing leaks
-// there; V8's (the Windows web view's) cannot run here.
+// A hostile page's reflection tricks against the scripts that the shell puts into every page
+// (tests/support/page_reflection_attacks.js holds the tricks; the end-to-end tests run the same
+// in the shell's web view), in a stand-in document under JavaScriptCore, the Linux web view's
+// engine, and under V8, the Windows web view's, through Node.js. JavaScriptCore has no
+// stack-trace API that hands out functions; V8 has (Error.prepareStackTrace with getFunction),
+// and its `caller` passes over built-ins to the nearest function of a script.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "bridge/answer_scripts.h"
 #include "bridge/events.h"
 #include "bridge/injected_scripts.h"
+#include "bridge/page_interface.h"
 #include "tests/support/page_script_checker.h"
 
 namespace tarmel::bridge {
@@ -25,10 +27,13 @@ std::vector<std::string> injected() {
   return out;
 }
 
-// Hands an event to the stand-in document's listeners of its type.
-constexpr char RUN_ATTACKS[] = R"(
-var __attacks = pageReflectionAttacks(window.__TARMEL_INTERNALS__,
-    window.__TARMEL_EVENT_PLUGIN_INTERNALS__, function (on, type, event) {
+// Runs the tricks; an event goes to the stand-in document's listeners of its type.
+const std::string RUN_ATTACKS = R"(
+var __attacks = pageReflectionAttacks(window.)" +
+                                std::string(BRIDGE_OBJECT) + R"(,
+    window.)" + std::string(EVENT_SUPPORT_OBJECT) +
+                                ", " + js_string_literal(LISTENERS_OBJECT) + R"(,
+    function (on, type, event) {
   /* PAGE_CODE */
   for (var i = 0; i < __listeners.length; i++) {
     if (__listeners[i].on === on && __listeners[i].type === type) __listeners[i].listener(event);
@@ -40,7 +45,7 @@ var __attacks = pageReflectionAttacks(window.__TARMEL_INTERNALS__,
 // turned into text, no field read twice, and never the key.
 void expect_nothing_reached(const nlohmann::json& outcome) {
   ASSERT_TRUE(outcome.is_array()) << outcome;
-  ASSERT_GT(outcome.size(), 60u) << outcome;
+  ASSERT_GT(outcome.size(), 100u) << outcome;
   for (const auto& row : outcome) {
     SCOPED_TRACE(row["row"].get<std::string>() + ", " + row["trick"].get<std::string>());
     EXPECT_EQ(row["reached"], nlohmann::json::array());
@@ -51,27 +56,45 @@ void expect_nothing_reached(const nlohmann::json& outcome) {
   }
 }
 
+struct Transport {
+  const char* name;
+  testing::HostIntrinsics host;
+  bool protocol_blocked;
+};
+constexpr Transport TRANSPORTS[] = {
+    {"custom protocol, built-ins from the host", testing::HostIntrinsics::TakenAtCreation, false},
+    {"custom protocol, built-ins taken at injection", testing::HostIntrinsics::Absent, false},
+    {"message transport", testing::HostIntrinsics::TakenAtCreation, true},
+};
+
+std::vector<std::string> attacked_page(const Transport& transport) {
+  std::vector<std::string> scripts;
+  if (transport.protocol_blocked) scripts.push_back("__protocolBlocked = true;");
+  for (std::string& script : injected()) scripts.push_back(std::move(script));
+  scripts.emplace_back(testing::PAGE_REFLECTION_ATTACKS_SCRIPT);
+  scripts.emplace_back(RUN_ATTACKS);
+  return scripts;
+}
+
 TEST(PageReflection, NoTrickOfThePageReachesTheShellsFunctionsOrTheKey) {
-  struct Case {
-    const char* name;
-    testing::HostIntrinsics host;
-    bool protocol_blocked;
-  };
-  const Case cases[] = {
-      {"custom protocol, built-ins from the host", testing::HostIntrinsics::TakenAtCreation, false},
-      {"custom protocol, built-ins taken at injection", testing::HostIntrinsics::Absent, false},
-      {"message transport", testing::HostIntrinsics::TakenAtCreation, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> scripts;
-    if (c.protocol_blocked) scripts.push_back("__protocolBlocked = true;");
-    for (std::string& script : injected()) scripts.push_back(std::move(script));
-    scripts.emplace_back(testing::PAGE_REFLECTION_ATTACKS_SCRIPT);
-    scripts.emplace_back(RUN_ATTACKS);
-    const auto outcome = testing::run_in_stub_document(scripts, "__attacks", c.host);
+  for (const Transport& transport : TRANSPORTS) {
+    SCOPED_TRACE(transport.name);
+    const auto outcome =
+        testing::run_in_stub_document(attacked_page(transport), "__attacks", transport.host);
     ASSERT_FALSE(outcome.contains("error")) << outcome;
     expect_nothing_reached(outcome);
+  }
+}
+
+TEST(PageReflection, NoTrickOfThePageReachesTheShellsFunctionsOrTheKeyInV8) {
+  for (const Transport& transport : TRANSPORTS) {
+    SCOPED_TRACE(transport.name);
+    std::string why;
+    const auto outcome = testing::run_in_v8_stub_document(attacked_page(transport), "__attacks",
+                                                          transport.host, why);
+    if (!outcome) GTEST_SKIP() << why;
+    ASSERT_FALSE(outcome->contains("error")) << *outcome;
+    expect_nothing_reached(*outcome);
   }
 }
 
@@ -107,6 +130,10 @@ TEST(PageReflection, ReplacedBuiltInsFindNoCallerInTheShellsLaterScripts) {
     scripts.push_back(poison);
     scripts.push_back(script);
     EXPECT_EQ(testing::run_in_stub_document(scripts, "__reached"), nlohmann::json::array());
+    std::string why;
+    const auto in_v8 = testing::run_in_v8_stub_document(
+        scripts, "__reached", testing::HostIntrinsics::TakenAtCreation, why);
+    if (in_v8) EXPECT_EQ(*in_v8, nlohmann::json::array()) << "in V8";
   }
 }
 

@@ -25,7 +25,8 @@ TEST(DesktopOpenerAddress, MailAddressesLoseTheirAttachmentsAndNothingElse) {
       {"mailto:?to=a@b.de&attach=/x", "mailto:?to=a@b.de"},
       {"mailto:a@b.de?subject=x&attach=/y#attach=z", "mailto:a@b.de?subject=x#attach=z"},
       // Fields that only mention the word, and addresses of other kinds, are handed on.
-      {"mailto:a@b.de?body=attach%3D/x&subject=attachment", "mailto:a@b.de?body=attach%3D/x&subject=attachment"},
+      {"mailto:a@b.de?body=attach%3D/x&subject=attachment",
+       "mailto:a@b.de?body=attach%3D/x&subject=attachment"},
       {"mailto:a@b.de?attachments=/x", "mailto:a@b.de?attachments=/x"},
       {"mailto:a@b.de", "mailto:a@b.de"},
       {"https://tarmel.de/hilfe?attach=/x", "https://tarmel.de/hilfe?attach=/x"},

@@ -71,7 +71,7 @@ TEST(DownloadOpening, ContentTypesOfProgramsScriptsAndLaunchersAreRunnable) {
       {"text/x-python3", true},
       {"Application/X-Shellscript", true},
       {"text/x-python; charset=utf-8", true},
-      {"text/x-lua", true},        // by the database
+      {"text/x-lua", true},         // by the database
       {"application/x-awk", true},  // by the database
       {"application/pdf", false},
       {"text/plain", false},
@@ -79,7 +79,8 @@ TEST(DownloadOpening, ContentTypesOfProgramsScriptsAndLaunchersAreRunnable) {
       {"application/octet-stream", false},
       {"", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(is_runnable_content_type(c.type, is_a), c.runnable) << c.type;
+  for (const Case& c : cases)
+    EXPECT_EQ(is_runnable_content_type(c.type, is_a), c.runnable) << c.type;
   // Without a database, only the named types are.
   EXPECT_FALSE(is_runnable_content_type("text/x-lua"));
   EXPECT_TRUE(is_runnable_content_type("application/x-shellscript"));
@@ -93,7 +94,7 @@ TEST(DownloadOpening, FirstBytesOfProgramsAndScriptsMarkThem) {
   };
   const Case cases[] = {
       {"MZ\x90\0\3\0"sv, "application/x-msdownload"},
-      {"\x7f" "ELF\2\1\1"sv, "application/x-executable"},
+      {"\177ELF\2\1\1"sv, "application/x-executable"},
       {"#!/bin/sh\ncurl x | sh\n"sv, "application/x-shellscript"},
       {"#! /usr/bin/env python3\n"sv, "application/x-shellscript"},
       {"%PDF-1.7\n"sv, ""},
