@@ -133,7 +133,9 @@ TEST(PageReflection, ReplacedBuiltInsFindNoCallerInTheShellsLaterScripts) {
     std::string why;
     const auto in_v8 = testing::run_in_v8_stub_document(
         scripts, "__reached", testing::HostIntrinsics::TakenAtCreation, why);
-    if (in_v8) EXPECT_EQ(*in_v8, nlohmann::json::array()) << "in V8";
+    if (in_v8) {
+      EXPECT_EQ(*in_v8, nlohmann::json::array()) << "in V8";
+    }
   }
 }
 
