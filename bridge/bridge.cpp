@@ -83,12 +83,25 @@ void Bridge::handle_protocol_request(const platform::WebViewContext& caller,
   if (request.body_too_large) return respond(plain_text_response(413, body_too_large_text()));
   auto call = read_protocol_headers(std::move(request));
   if (!call) return respond(plain_text_response(500, call.error().message));
-  // Nothing of the body is parsed for a call that does not carry the key.
+  // Nothing of the body is read or parsed for a call that does not carry the key, nor for one
+  // that the caller may not make.
   if (!key_.matches(call->request.invoke_key)) return refuse_wrong_key();
-  if (auto body = read_protocol_body(*call); !body)
-    return respond(plain_text_response(500, body.error().message));
-  dispatch(caller, std::move(call->request), [respond = std::move(respond)](InvokeAnswer answer) {
-    respond(answer_response(std::move(answer)));
+  Reply reply = [respond](InvokeAnswer answer) { respond(answer_response(std::move(answer))); };
+  auto admitted = admit(caller, call->request, reply);
+  if (!admitted) return;
+  auto finish = [admitted = std::move(*admitted), respond, reply](ProtocolCall& call) {
+    if (auto body = read_protocol_body(call); !body)
+      return respond(plain_text_response(500, body.error().message));
+    run(admitted, call.request.body, reply);
+  };
+  auto unread = std::move(call->unread_body);
+  if (!unread) return finish(*call);
+  auto held = std::make_shared<ProtocolCall>(std::move(*call));
+  unread->read([held, finish = std::move(finish), respond = std::move(respond)](
+                   std::vector<std::uint8_t> body, bool too_large) {
+    if (too_large) return respond(plain_text_response(413, body_too_large_text()));
+    held->body = std::move(body);
+    finish(*held);
   });
 }
 
@@ -110,39 +123,54 @@ void Bridge::handle_posted_message(const platform::WebViewContext& caller,
     (void)shell_.evaluate_script(label, console_error_script(refusal));
     return;
   }
-  auto message = read_posted_message(text);
-  if (!message) {
-    (void)shell_.evaluate_script(label, console_error_script(message.error().message));
+  // The head first: the payload is parsed only for a call that may run.
+  auto head = read_posted_message_head(text);
+  if (!head) {
+    (void)shell_.evaluate_script(label, console_error_script(head.error().message));
     return;
   }
   // A message that does not name the document the web view shows is not that document's call.
-  if (document.shown_document_id && (document.shown_document_id->empty() ||
-                                     message->document_id != *document.shown_document_id)) {
+  if (document.shown_document_id &&
+      (document.shown_document_id->empty() || head->document_id != *document.shown_document_id)) {
     refuse_gone_document();
     return;
   }
+  if (!key_.matches(head->invoke_key)) return refuse_wrong_key();
   auto url = url::parse(credited_address(document));
   if (!url) {
     (void)shell_.evaluate_script(label, console_error_script("document URL is not a valid URL"));
     return;
   }
-  const MessageCall call{
-      message->callback, message->error,
-      !message->custom_protocol_ipc_blocked && message->command != CHANNEL_FETCH_COMMAND, label,
-      message->document_id};
-  InvokeRequest request{std::move(message->command),
-                        message->callback,
-                        message->error,
-                        std::move(*url),
-                        std::move(message->payload),
-                        std::move(message->headers),
-                        std::move(message->invoke_key)};
-  dispatch(caller, std::move(request), [this, caller, call](InvokeAnswer answer) {
-    // A document that replaced the caller must not read its answer.
-    if (!is_current_document(caller)) return;
-    (void)shell_.evaluate_script(caller.web_view_label,
-                                 message_answer_script(answer, call, channel_));
-  });
+  // The answer is a script for the calling document, run only while it is shown.
+  auto answer_in = [this, caller](MessageCall call) -> Reply {
+    return [this, caller, call = std::move(call)](InvokeAnswer answer) {
+      // A document that replaced the caller must not read its answer.
+      if (!is_current_document(caller)) return;
+      (void)shell_.evaluate_script(caller.web_view_label,
+                                   message_answer_script(answer, call, channel_));
+    };
+  };
+  MessageCall call{head->callback, head->error, false, label, head->document_id};
+  InvokeRequest request{head->command,   head->callback, head->error, std::move(*url), {}, {},
+                        head->invoke_key};
+  auto admitted = admit(caller, request, answer_in(call));
+  if (!admitted) return;
+
+  auto message = read_posted_message(text);
+  if (!message) {
+    (void)shell_.evaluate_script(label, console_error_script(message.error().message));
+    return;
+  }
+  // The full reading must name the call that was admitted.
+  if (!head->names_same_call(*message)) {
+    (void)shell_.evaluate_script(
+        label, console_error_script("the posted message names a field of the call twice"));
+    return;
+  }
+  call.channel_allowed =
+      !message->custom_protocol_ipc_blocked && message->command != CHANNEL_FETCH_COMMAND;
+  admitted->context.headers = std::move(message->headers);
+  run(*admitted, InvokeBody(std::move(message->payload)), answer_in(std::move(call)));
 }
 
 void Bridge::document_committed(const platform::WebViewContext& web_view) {
@@ -163,8 +191,12 @@ bool Bridge::is_current_document(const platform::WebViewContext& caller) const {
   return caller.document_generation == generation;
 }
 
-void Bridge::dispatch(const platform::WebViewContext& caller, InvokeRequest request, Reply reply) {
-  if (!key_.matches(request.invoke_key)) return refuse_wrong_key();
+std::optional<Bridge::Admitted> Bridge::admit(const platform::WebViewContext& caller,
+                                              InvokeRequest& request, const Reply& reply) {
+  if (!key_.matches(request.invoke_key)) {
+    refuse_wrong_key();
+    return std::nullopt;
+  }
   CallerOrigin origin = local_content_.classify(request.url);
   const bool exempt = request.command == CHANNEL_FETCH_COMMAND;
   std::optional<std::vector<const Grant*>> grants;
@@ -172,25 +204,40 @@ void Bridge::dispatch(const platform::WebViewContext& caller, InvokeRequest requ
     grants =
         permissions_.resolve(request.command, caller.window_label, caller.web_view_label, origin);
   const auto plugin = split_plugin_command(request.command);
-  if ((plugin || permissions_.has_app_manifest()) && !exempt && !grants)
-    return reply(InvokeAnswer::failure(not_allowed(request.command)));
+  if ((plugin || permissions_.has_app_manifest()) && !exempt && !grants) {
+    reply(InvokeAnswer::failure(not_allowed(request.command)));
+    return std::nullopt;
+  }
 
-  CallContext context{caller, request.command, std::move(origin),
-                      grants ? std::move(*grants) : std::vector<const Grant*>{},
-                      std::move(request.headers)};
+  Admitted call{CallContext{caller, request.command, std::move(origin),
+                            grants ? std::move(*grants) : std::vector<const Grant*>{},
+                            std::move(request.headers)},
+                nullptr, request.command};
   if (plugin) {
     const auto group = plugins_.find(plugin->group);
-    if (!group)
-      return reply(InvokeAnswer::failure("plugin " + std::string(plugin->group) + " not found"));
-    const CommandHandler* handler = group->find(plugin->command);
-    if (handler == nullptr) return reply(InvokeAnswer::failure(not_found(plugin->command)));
-    const Arguments arguments(std::string(plugin->command), request.body);
-    return (*handler)(context, arguments, std::move(reply));
+    if (!group) {
+      reply(InvokeAnswer::failure("plugin " + std::string(plugin->group) + " not found"));
+      return std::nullopt;
+    }
+    call.handler = group->find(plugin->command);
+    call.argument_command = std::string(plugin->command);
+    if (call.handler == nullptr) {
+      reply(InvokeAnswer::failure(not_found(plugin->command)));
+      return std::nullopt;
+    }
+    return call;
   }
-  const CommandHandler* handler = own_commands_.find(request.command);
-  if (handler == nullptr) return reply(InvokeAnswer::failure(not_found(request.command)));
-  const Arguments arguments(request.command, request.body);
-  (*handler)(context, arguments, std::move(reply));
+  call.handler = own_commands_.find(request.command);
+  if (call.handler == nullptr) {
+    reply(InvokeAnswer::failure(not_found(request.command)));
+    return std::nullopt;
+  }
+  return call;
+}
+
+void Bridge::run(const Admitted& call, const InvokeBody& body, Reply reply) {
+  const Arguments arguments(call.argument_command, body);
+  (*call.handler)(call.context, arguments, std::move(reply));
 }
 
 void Bridge::emit(std::string_view event, const nlohmann::json& payload,

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,15 +48,21 @@ class Bridge {
   void register_own_command(std::string name, CommandHandler handler);
 
   // A request to the "ipc" protocol of the web view `caller`. `respond` is called once, except
-  // for a call with a wrong invoke key, which is never answered.
+  // for a call with a wrong invoke key, which is never answered. Everything that needs no body
+  // is checked first, in this order: the method, the window, the headers (the invoke key among
+  // them), the key's value, the caller's admission for the command; a request that fails any of
+  // them is answered without its body being read (a body that the back end has left unread,
+  // ProtocolRequest::unread_body, is read only then).
   void handle_protocol_request(const platform::WebViewContext& caller,
                                platform::ProtocolRequest request, platform::Responder respond);
 
   // A string that a document of `caller` posted, with what the engine says about that document.
   // Only the web view's current top-level document is heard: a message from a sub-frame, or from
   // a document that has been replaced, runs nothing and gets no answer. A message longer than
-  // MAX_PROTOCOL_BODY_BYTES is refused unread. The answer is a script
-  // evaluated in that web view, and only while the calling document is still shown.
+  // MAX_PROTOCOL_BODY_BYTES is refused unread. The key, the document id and the caller's
+  // admission are checked on the message's head (read_posted_message_head) before the payload is
+  // parsed. The answer is a script evaluated in that web view, and only while the calling
+  // document is still shown.
   void handle_posted_message(const platform::WebViewContext& caller,
                              const platform::PostingDocument& document, std::string_view message);
 
@@ -85,7 +92,19 @@ class Bridge {
   WorkerPool& workers() { return workers_; }
 
  private:
-  void dispatch(const platform::WebViewContext& caller, InvokeRequest request, Reply reply);
+  // A call that passed every check that needs no arguments: the key, the caller's grants and
+  // the command's handler.
+  struct Admitted {
+    CallContext context;
+    const CommandHandler* handler = nullptr;
+    std::string argument_command;  // the name its Arguments carry
+  };
+  // Admits the call of `request` (its body not looked at); nothing when it was refused, which
+  // `reply` has been told unless the key was wrong.
+  std::optional<Admitted> admit(const platform::WebViewContext& caller, InvokeRequest& request,
+                                const Reply& reply);
+  // Runs an admitted call with its arguments.
+  static void run(const Admitted& call, const InvokeBody& body, Reply reply);
 
   platform::WindowShell& shell_;
   const PermissionAuthority& permissions_;

@@ -28,7 +28,37 @@ bool nests_deeper_than(std::string_view text, std::size_t limit) {
   return false;
 }
 
+// Builds nothing; keeps the parser's failure text.
+class NoValue final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&,
+                   const nlohmann::detail::exception& error) override {
+    fault = error.what();
+    return false;
+  }
+  std::optional<std::string> fault;
+};
+
 }  // namespace
+
+std::optional<std::string> page_json_fault(std::string_view text) {
+  if (nests_deeper_than(text, MAX_PAGE_JSON_DEPTH)) return "recursion limit exceeded";
+  NoValue reader;
+  nlohmann::json::sax_parse(text, &reader);
+  return reader.fault;
+}
 
 Result<nlohmann::json> parse_page_json(std::string_view text) {
   if (nests_deeper_than(text, MAX_PAGE_JSON_DEPTH)) return Error{"recursion limit exceeded"};

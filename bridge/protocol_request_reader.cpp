@@ -119,7 +119,8 @@ Result<ProtocolCall> read_protocol_headers(platform::ProtocolRequest request) {
 
   return ProtocolCall{InvokeRequest{std::move(*command), *callback, *error, std::move(*url),
                                     InvokeBody{}, std::move(request.headers), std::move(*key)},
-                      std::move(content_type), std::move(request.body)};
+                      std::move(content_type), std::move(request.body),
+                      std::move(request.unread_body)};
 }
 
 Result<void> read_protocol_body(ProtocolCall& call) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ struct ProtocolCall {
   InvokeRequest request;  // body: empty until read_protocol_body
   std::string content_type;
   std::vector<std::uint8_t> body;
+  // The request's body where the back end left it unread; read only once the call is admitted.
+  std::shared_ptr<platform::UnreadBody> unread_body;
 };
 
 // Reads, in this order, the command name from the URL path, the content type, the invoke key,

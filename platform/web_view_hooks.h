@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,6 +28,19 @@ inline std::string posted_message_too_large_text() {
          " bytes is refused unread";
 }
 
+// The body of a protocol request that the back end has not read yet. The page bridge asks for
+// it only once the request has passed every check that needs no body, so that a request which
+// fails them is answered without its body ever being read.
+class UnreadBody {
+ public:
+  virtual ~UnreadBody() = default;
+  // Reads the body without holding up the event loop, then calls `done` once, on the loop
+  // thread, with the body; one longer than MAX_PROTOCOL_BODY_BYTES is not read further and
+  // comes empty with `too_large` set. When the body cannot be read, `done` is dropped uncalled.
+  // Called at most once.
+  virtual void read(std::function<void(std::vector<std::uint8_t> body, bool too_large)> done) = 0;
+};
+
 // A request to one of the shell's custom protocols ("ipc", the asset protocol).
 struct ProtocolRequest {
   std::string method;
@@ -35,6 +49,8 @@ struct ProtocolRequest {
   std::vector<std::uint8_t> body;
   // The page sent more than MAX_PROTOCOL_BODY_BYTES; `body` is then empty.
   bool body_too_large = false;
+  // Set where the back end hands the body over unread (`body` is then empty): read on demand.
+  std::shared_ptr<UnreadBody> unread_body;
 };
 
 struct ProtocolResponse {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/gtk/posted_message_channel.h"
 #include "platform/gtk/web_view_driver.h"
@@ -31,15 +32,57 @@ Headers read_headers(SoupMessageHeaders* headers) {
   return out;
 }
 
-// Reads the body up to MAX_PROTOCOL_BODY_BYTES; a longer one is not read further.
-void read_body(GInputStream* stream, ProtocolRequest& request) {
-  if (!stream) return;
-  std::uint8_t buffer[16384];
-  while (true) {
-    gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
-    if (n <= 0 || !append_body_chunk(request, buffer, static_cast<std::size_t>(n))) break;
+// The request's body, read from the engine's stream only when the page bridge asks for it, in
+// pieces by GIO's asynchronous reads, so that the loop goes on between them.
+class StreamBody final : public UnreadBody {
+ public:
+  // Takes over the reference on `stream`.
+  explicit StreamBody(GInputStream* stream) : stream_(stream) {}
+  ~StreamBody() override {
+    if (stream_) g_object_unref(stream_);
   }
-}
+  StreamBody(const StreamBody&) = delete;
+  StreamBody& operator=(const StreamBody&) = delete;
+
+  void read(std::function<void(std::vector<std::uint8_t>, bool)> done) override {
+    if (!stream_) return done({}, false);
+    auto* reading = new Reading{stream_, {}, std::move(done)};
+    stream_ = nullptr;
+    next_piece(reading);
+  }
+
+ private:
+  // One read in progress; it owns the stream and ends with the last piece.
+  struct Reading {
+    GInputStream* stream;
+    ProtocolRequest collected;  // the body as read so far
+    std::function<void(std::vector<std::uint8_t>, bool)> done;
+  };
+  static constexpr gsize PIECE_BYTES = 1024 * 1024;
+
+  static void next_piece(Reading* reading) {
+    g_input_stream_read_bytes_async(reading->stream, PIECE_BYTES, G_PRIORITY_DEFAULT, nullptr,
+                                    on_piece, reading);
+  }
+  static void on_piece(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* reading = static_cast<Reading*>(data);
+    GBytes* piece = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, nullptr);
+    if (!piece) return end(reading);  // unreadable: the request goes unanswered, and fails
+    gsize size = 0;
+    const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(piece, &size));
+    const bool more = size > 0 && append_body_chunk(reading->collected, bytes, size);
+    g_bytes_unref(piece);
+    if (more) return next_piece(reading);
+    reading->done(std::move(reading->collected.body), reading->collected.body_too_large);
+    end(reading);
+  }
+  static void end(Reading* reading) {
+    g_object_unref(reading->stream);
+    delete reading;
+  }
+
+  GInputStream* stream_;
+};
 
 ProtocolRequest read_request(WebKitURISchemeRequest* request) {
   ProtocolRequest out;
@@ -47,9 +90,8 @@ ProtocolRequest read_request(WebKitURISchemeRequest* request) {
   out.method = method ? method : "GET";
   out.url = webkit_uri_scheme_request_get_uri(request);
   out.headers = read_headers(webkit_uri_scheme_request_get_http_headers(request));
-  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-  read_body(body, out);
-  if (body) g_object_unref(body);
+  if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request))
+    out.unread_body = std::make_shared<StreamBody>(body);
   return out;
 }
 

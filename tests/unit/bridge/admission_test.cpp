@@ -339,6 +339,60 @@ TEST_F(OpenAdmissionTest, PostedMessageFailures) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 }
 
+// A posted message's key, document and admission are checked on its head, before its payload is
+// parsed: each payload below is no JSON (the full reading fails on it), so a message that is
+// refused for its key or its caller never reaches the parser, and one that is admitted does.
+TEST_F(OpenAdmissionTest, PostedMessagesAreCheckedBeforeThePayloadIsParsed) {
+  // A large array whose last element is missing: the walk over the top level steps over it.
+  std::string broken = "[";
+  for (int i = 0; i < 100000; ++i) broken += "1,";
+  broken += "]";
+  auto message = [&](const std::string& head_members, const std::string& key) {
+    return "{" + head_members + R"(,"callback":11,"error":12,"payload":)" + broken +
+           R"(,"__TARMEL_INVOKE_KEY__":")" + key + "\"}";
+  };
+  const std::string parse_error = "[json.exception.parse_error";
+  struct Case {
+    const char* situation;
+    std::string text;
+    std::string url;
+    std::string outcome;  // "<none>", "console <start of the text>", or "answer <text>"
+  };
+  const Case cases[] = {
+      {"wrong key", message(R"("cmd":"big")", "wrong"), LOCAL_ORIGIN + "/", "<none>"},
+      {"caller without a grant", message(R"("cmd":"plugin:window|title")", TEST_KEY), FOREIGN + "/",
+       "answer Command plugin:window|title not allowed by ACL"},
+      {"unknown command", message(R"("cmd":"nope")", TEST_KEY), LOCAL_ORIGIN + "/",
+       "answer Command nope not found"},
+      // A name spelt with escapes counts as the name; the last of two counts, as the parser
+      // takes it.
+      {"command named twice", message(R"("cmd":"big","c\u006dd":"plugin:window|title")", TEST_KEY),
+       FOREIGN + "/", "answer Command plugin:window|title not allowed by ACL"},
+      {"admitted", message(R"("cmd":"big")", TEST_KEY), LOCAL_ORIGIN + "/",
+       "console " + parse_error},
+  };
+  for (const Case& c : cases) {
+    ::testing::internal::CaptureStderr();
+    bridge_.handle_posted_message(in("main"), shown(c.url), c.text);
+    ::testing::internal::GetCapturedStderr();
+    const auto scripts = take_scripts();
+    std::string outcome = "<none>";
+    if (scripts.size() == 1) {
+      const auto run = testing::run_page_script(scripts[0]);
+      if (run.calls.size() == 1 && run.calls[0]["fn"] == "console.error")
+        outcome = "console " + run.calls[0]["message"].get<std::string>();
+      else if (run.calls.size() == 1 && run.calls[0]["fn"] == "runCallback") {
+        const json& data = run.calls[0]["data"];
+        outcome = "answer " + (data.is_string() ? data.get<std::string>() : data.dump());
+      } else
+        outcome = "<unexpected " + scripts[0] + ">";
+    } else if (!scripts.empty()) {
+      outcome = "<" + std::to_string(scripts.size()) + " scripts>";
+    }
+    EXPECT_EQ(outcome.substr(0, c.outcome.size()), c.outcome) << c.situation << ": " << outcome;
+  }
+}
+
 platform::WebViewContext in_generation(const std::string& label, std::uint64_t generation) {
   platform::WebViewContext context{label, label};
   context.document_generation = generation;

@@ -196,6 +196,70 @@ TEST_F(ProtocolTest, AWrongKeyIsRefusedBeforeTheBodyIsRead) {
   EXPECT_EQ(answered->status, 500);
 }
 
+// A body that the back end has left unread, as the GTK back end hands one over: it counts how
+// often the bridge asks for it and hands over its bytes (or says it was too large).
+class CountingBody final : public platform::UnreadBody {
+ public:
+  CountingBody(std::string body, bool too_large, int& reads)
+      : body_(std::move(body)), too_large_(too_large), reads_(reads) {}
+  void read(std::function<void(std::vector<std::uint8_t>, bool)> done) override {
+    ++reads_;
+    if (too_large_) return done({}, true);
+    done(std::vector<std::uint8_t>(body_.begin(), body_.end()), false);
+  }
+
+ private:
+  std::string body_;
+  bool too_large_;
+  int& reads_;
+};
+
+// Every check that needs no body comes first: a request that fails one is answered (or, with a
+// wrong key, left unanswered) and its body is never read; an admitted one is read once.
+TEST_F(ProtocolTest, AnUnreadBodyIsReadOnlyForAnAdmittedCall) {
+  const std::string key(INVOKE_KEY_HEADER);
+  struct Case {
+    const char* situation;
+    std::function<void(Request&)> change;
+    bool too_large;
+    std::string answer;  // "<none>", "<status> <body>", or call()'s form
+    int reads;
+  };
+  const Case cases[] = {
+      {"wrong key", [&](Request& r) { set_header(r, key, TEST_KEY.substr(0, 19) + "X"); }, false,
+       "<none>", 0},
+      {"missing key", [&](Request& r) { set_header(r, key, std::nullopt); }, false,
+       "500 missing Tarmel-Invoke-Key header", 0},
+      {"origin without a grant",
+       [](Request& r) { set_header(r, "Origin", "https://foreign.example"); }, false,
+       "error \"Command plugin:window|title not allowed by ACL\"", 0},
+      {"unknown command", [](Request& r) { r.url = post("plugin:window|nope").url; }, false,
+       "error \"Command plugin:window|nope not allowed by ACL\"", 0},
+      {"admitted", [](Request&) {}, false, "ok \"Title of main\"", 1},
+      {"admitted, body too large", [](Request&) {}, true,
+       "413 the request body is larger than " + std::to_string(platform::MAX_PROTOCOL_BODY_BYTES) +
+           " bytes",
+       1},
+  };
+  for (const Case& c : cases) {
+    int reads = 0;
+    Request r = post("plugin:window|title", "");
+    r.body.clear();
+    r.unread_body = std::make_shared<CountingBody>("{}", c.too_large, reads);
+    c.change(r);
+    ::testing::internal::CaptureStderr();
+    const auto response = send(std::move(r), "main", c.answer != "<none>");
+    ::testing::internal::GetCapturedStderr();
+    std::string answer = "<none>";
+    if (response && response->status != 200)
+      answer = std::to_string(response->status) + " " + body_of(*response);
+    else if (response)
+      answer = header_of(*response, std::string(RESPONSE_HEADER)) + " " + body_of(*response);
+    EXPECT_EQ(answer, c.answer) << c.situation;
+    EXPECT_EQ(reads, c.reads) << c.situation;
+  }
+}
+
 TEST_F(ProtocolTest, ABodyOverTheBoundIsRefusedWithItsSize) {
   Request r = post("plugin:window|title", "");
   r.body_too_large = true;
