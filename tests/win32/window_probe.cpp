@@ -12,6 +12,10 @@
 //   window_probe dialog <title>     a message box (dialog class) with that title: "owner=0|1"
 //                                   (owned by a shell window) and its text on the next line
 //   window_probe dismiss <title>    presses that message box's OK button
+//   window_probe menu <title>       the menu state of the window's thread: "mode=0|1" (in menu
+//                                   mode with this window owning the menu), then one line per
+//                                   shown popup menu of that thread, "popup <left> <top> <right>
+//                                   <bottom>"
 // A window that is not there ends the run with status 2.
 #include <windows.h>
 
@@ -23,6 +27,7 @@ namespace {
 
 constexpr wchar_t SHELL_WINDOW_CLASS[] = L"TarmelErpWindow";
 constexpr wchar_t DIALOG_CLASS[] = L"#32770";
+constexpr wchar_t POPUP_MENU_CLASS[] = L"#32768";
 
 HWND find_shell_window(const wchar_t* title) { return FindWindowW(SHELL_WINDOW_CLASS, title); }
 
@@ -73,6 +78,43 @@ bool owned_by_shell_window(HWND dialog) {
   return owner && std::wstring(class_name) == SHELL_WINDOW_CLASS;
 }
 
+// The shown popup menus of one thread.
+struct PopupMenus {
+  DWORD thread;
+  std::wstring lines;
+};
+
+BOOL CALLBACK collect_popup_menu(HWND candidate, LPARAM found) {
+  auto* popups = reinterpret_cast<PopupMenus*>(found);
+  wchar_t class_name[16] = {};
+  GetClassNameW(candidate, class_name, 16);
+  if (std::wstring(class_name) != POPUP_MENU_CLASS || !IsWindowVisible(candidate) ||
+      GetWindowThreadProcessId(candidate, nullptr) != popups->thread)
+    return TRUE;
+  RECT rect{};
+  GetWindowRect(candidate, &rect);
+  popups->lines += L"popup " + std::to_wstring(rect.left) + L" " + std::to_wstring(rect.top) +
+                   L" " + std::to_wstring(rect.right) + L" " + std::to_wstring(rect.bottom) + L"\n";
+  return TRUE;
+}
+
+// GetGUIThreadInfo answers for another process's thread: the window manager keeps the menu
+// state per thread. (Which entry is highlighted cannot be read from here: Wine keeps a menu's
+// items in the process that made it, and GetMenuBarInfo and GetMenuItemCount fail for another
+// process's menu.)
+void print_menu_state(HWND window) {
+  const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+  GUITHREADINFO info{};
+  info.cbSize = sizeof(info);
+  const bool in_menu = GetGUIThreadInfo(thread, &info) && (info.flags & GUI_INMENUMODE) != 0 &&
+                       info.hwndMenuOwner == window;
+  std::printf("mode=%d\n", in_menu ? 1 : 0);
+  std::fflush(stdout);
+  PopupMenus popups{thread, {}};
+  EnumWindows(&collect_popup_menu, reinterpret_cast<LPARAM>(&popups));
+  print_utf8(popups.lines);
+}
+
 void print_client(HWND window) {
   RECT client{};
   GetClientRect(window, &client);
@@ -119,6 +161,8 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring lines;
     EnumChildWindows(window, &collect_control, reinterpret_cast<LPARAM>(&lines));
     print_utf8(lines);
+  } else if (request == L"menu") {
+    print_menu_state(window);
   } else if (request == L"placement") {
     RECT outer{};
     GetWindowRect(window, &outer);
