@@ -1,8 +1,12 @@
 """The Win32 shell's menu bar driven from the keyboard under Wine, one state at a time: every key
 is sent only once the state that the key before it made is there, as the test probe
-(window_probe.cpp, "menu") reads it from the window manager: the window in menu mode, and which
+(window_probe.cpp, "menu", one run per menu) reads it from the window manager: the window in menu mode, and which
 popup menu is shown. Popup menus of the menu bar open below their titles, so the submenu that
 is open is told by its popup's left edge, further right for each later title."""
+
+import os
+import select
+import subprocess
 
 from wine_desktop import wait_until
 
@@ -14,14 +18,15 @@ class MenuState:
     """What the probe read: whether the window's thread is in menu mode with the window owning
     the menu, and the shown popup menus' rectangles (left, top, right, bottom)."""
 
-    def __init__(self, output):
-        lines = output.splitlines()
-        self.in_menu_mode = lines[0] == "mode=1"
+    def __init__(self, lines):
+        self.in_menu_mode = "mode=1" in lines[0].split()
+        self.in_front = "foreground=1" in lines[0].split()
         self.popups = [tuple(int(n) for n in line.split()[1:]) for line in lines[1:]
                        if line.startswith("popup ")]
 
     def __repr__(self):
-        return f"MenuState(in_menu_mode={self.in_menu_mode}, popups={self.popups})"
+        return (f"MenuState(in_menu_mode={self.in_menu_mode}, in_front={self.in_front}, "
+                f"popups={self.popups})")
 
 
 class ShellMenu:
@@ -30,11 +35,30 @@ class ShellMenu:
 
     def __init__(self, desktop, probe, title, window):
         self.desktop, self.probe, self.title, self.window = desktop, probe, title, window
+        # One probe run answers every read of this menu (started at the first).
+        self.reader = None
 
     def state(self):
         """The menu state now; None once the window is gone."""
-        status, output = self.desktop.wine(self.probe, "menu", self.title)
-        return MenuState(output) if status == 0 else None
+        if self.reader is None:
+            self.reader = self.desktop._spawn(["wine", self.probe, "menu", self.title],
+                                              env=self.desktop.env(), stdin=subprocess.PIPE,
+                                              stdout=subprocess.PIPE,
+                                              stderr=subprocess.DEVNULL)
+        self.reader.stdin.write(b"\n")
+        self.reader.stdin.flush()
+        # Read from the pipe itself: a buffered reader would keep lines that select() then
+        # no longer sees.
+        answer = b""
+        while not answer.endswith(b"end\r\n") and not answer.endswith(b"end\n"):
+            # The first answer waits for Wine to start the probe as well.
+            ready, _, _ = select.select([self.reader.stdout], [], [], 2 * MENU_STATE_TIMEOUT)
+            chunk = os.read(self.reader.stdout.fileno(), 4096) if ready else b""
+            if not chunk:
+                raise AssertionError(f"the menu probe did not answer: {answer}")
+            answer += chunk
+        lines = [line.strip() for line in answer.decode().splitlines() if line.strip()]
+        return None if lines[0] == "gone" else MenuState(lines[:-1])
 
     def wait_for(self, condition, what):
         """The first state that meets `condition`; fails naming `what` and the last state."""
@@ -55,9 +79,7 @@ class ShellMenu:
         """Activates the window and waits until Wine has it in the foreground: keys then reach
         it. Never done while a menu is open (activation ends menu mode)."""
         self.desktop.x("xdotool", "windowactivate", "--sync", self.window)
-        wait_until(lambda: "foreground=1" in self.desktop.wine(self.probe, "state",
-                                                               self.title)[1],
-                   MENU_STATE_TIMEOUT, f"{self.title} in the foreground")
+        self.wait_for(lambda s: s.in_front, f"{self.title} in the foreground")
 
     def open(self, submenu):
         """Opens the popup of the menu bar's title at index `submenu`: F10 enters menu mode,

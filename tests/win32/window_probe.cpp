@@ -12,10 +12,13 @@
 //   window_probe dialog <title>     a message box (dialog class) with that title: "owner=0|1"
 //                                   (owned by a shell window) and its text on the next line
 //   window_probe dismiss <title>    presses that message box's OK button
-//   window_probe menu <title>       the menu state of the window's thread: "mode=0|1" (in menu
-//                                   mode with this window owning the menu), then one line per
-//                                   shown popup menu of that thread, "popup <left> <top> <right>
-//                                   <bottom>"
+//   window_probe menu <title>       for each line read on standard input, the menu state of
+//                                   the window's thread: "mode=0|1 foreground=0|1" (in menu
+//                                   mode with this window owning the menu; the window in front),
+//                                   one line per shown popup menu of that thread, "popup <left>
+//                                   <top> <right> <bottom>", and "end"; "gone" and "end" once the
+//                                   window is not there. One run serves a whole test: starting a
+//                                   Wine program takes longer than a key's effect.
 // A window that is not there ends the run with status 2.
 #include <windows.h>
 
@@ -102,17 +105,25 @@ BOOL CALLBACK collect_popup_menu(HWND candidate, LPARAM found) {
 // state per thread. (Which entry is highlighted cannot be read from here: Wine keeps a menu's
 // items in the process that made it, and GetMenuBarInfo and GetMenuItemCount fail for another
 // process's menu.)
-void print_menu_state(HWND window) {
+void print_menu_state(const wchar_t* title) {
+  HWND window = find_shell_window(title);
+  if (!window) {
+    std::printf("gone\nend\n");
+    std::fflush(stdout);
+    return;
+  }
   const DWORD thread = GetWindowThreadProcessId(window, nullptr);
   GUITHREADINFO info{};
   info.cbSize = sizeof(info);
   const bool in_menu = GetGUIThreadInfo(thread, &info) && (info.flags & GUI_INMENUMODE) != 0 &&
                        info.hwndMenuOwner == window;
-  std::printf("mode=%d\n", in_menu ? 1 : 0);
+  std::printf("mode=%d foreground=%d\n", in_menu ? 1 : 0, GetForegroundWindow() == window ? 1 : 0);
   std::fflush(stdout);
   PopupMenus popups{thread, {}};
   EnumWindows(&collect_popup_menu, reinterpret_cast<LPARAM>(&popups));
   print_utf8(popups.lines);
+  std::printf("end\n");
+  std::fflush(stdout);
 }
 
 void print_client(HWND window) {
@@ -141,6 +152,11 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("\n");
     return 0;
   }
+  if (request == L"menu") {
+    char line[16];
+    while (std::fgets(line, sizeof(line), stdin)) print_menu_state(argv[2]);
+    return 0;
+  }
   HWND window = find_shell_window(argv[2]);
   if (!window) return 2;
   if (request == L"client") {
@@ -161,8 +177,6 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring lines;
     EnumChildWindows(window, &collect_control, reinterpret_cast<LPARAM>(&lines));
     print_utf8(lines);
-  } else if (request == L"menu") {
-    print_menu_state(window);
   } else if (request == L"placement") {
     RECT outer{};
     GetWindowRect(window, &outer);
