@@ -1,5 +1,6 @@
 """Prints, as one JSON list, what a program's windows show through the accessibility bus: for
-every element that is on the screen now, its role and its name (a label's or a button's text).
+every element that is on the screen now, its role, its name (a label's or a button's text) and
+whether it is selected (a list's row, say).
 Run on the test desktop's session bus; the program is named by its process id.
 
 Usage: accessible_texts.py <process id>"""
@@ -23,7 +24,8 @@ def walk(element, found):
         return
     name = element.get_name()
     if name:
-        found.append({"role": element.get_role_name(), "name": name})
+        found.append({"role": element.get_role_name(), "name": name,
+                      "selected": element.get_state_set().contains(Atspi.StateType.SELECTED)})
     for index in range(element.get_child_count()):
         walk(element.get_child_at_index(index), found)
 

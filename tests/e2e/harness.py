@@ -5,6 +5,7 @@ import functools
 import json
 import os
 import re
+import select
 import shlex
 import shutil
 import signal
@@ -92,6 +93,12 @@ def toolkit_warnings(text, allowed=()):
 
 # How long nothing more may arrive before a count of events counts as exact.
 QUIET_PERIOD = 1.5
+
+
+# How many times a menu walk presses one key before it gives up on finding its target (more
+# than any submenu has entries), and how long each key's effect may take to show.
+MENU_KEY_LIMIT = 12
+MENU_STATE_TIMEOUT = 30
 
 
 # The engine's first start in a fresh profile can take long on a loaded two-core machine; a
@@ -246,6 +253,16 @@ class Desktop(XDesktop):
         left, right, top, bottom = (int(n) for n in extents.split(",")) if extents else (0,) * 4
         return (x - left, y - top, width + left + right, height + top + bottom)
 
+    def pixel(self, window, x, y):
+        """The colour (red, green, blue) that X window `window` shows at (`x`, `y`) of its
+        area; negative coordinates count from its right and bottom edges."""
+        geometry = dict(line.split("=", 1) for line in self.x(
+            "xdotool", "getwindowgeometry", "--shell", window).splitlines())
+        x, y = x % int(geometry["WIDTH"]), y % int(geometry["HEIGHT"])
+        text = self.x("import", "-window", window, "-crop", f"1x1+{x}+{y}", "-depth", "8",
+                      "txt:-")
+        return tuple(int(n) for n in re.search(r"\((\d+),(\d+),(\d+)", text).groups())
+
     def spy(self, prop, window=None):
         """Records every value that X property `prop` of `window` (the root window unless
         given) takes from now on, as `xprop -spy` prints them; returns a function that reads
@@ -265,8 +282,12 @@ class Desktop(XDesktop):
     def start_accessibility_bus(self):
         """Starts the accessibility bus of this desktop's session and waits until the session
         bus names it. Started here, not on demand by the session bus, its socket lies in this
-        desktop's folder and it ends with the desktop."""
+        desktop's folder and it ends with the desktop. A desktop starts it once; later calls
+        find it running."""
         runtime = os.path.join(self.dir, "runtime")
+        if getattr(self, "accessibility_runtime", None) == runtime:
+            return
+        self.accessibility_runtime = runtime
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                     env=self.env(XDG_RUNTIME_DIR=runtime))
@@ -280,7 +301,7 @@ class Desktop(XDesktop):
 
     def accessible_texts(self, pid):
         """What the windows of process `pid` show now, as the accessibility bus tells it: a
-        list of {"role", "name"} of each element on the screen that has a name. The desktop's
+        list of {"role", "name", "selected"} of each element on the screen that has a name. The desktop's
         accessibility bus must run (start_accessibility_bus) and the process with the
         toolkit's accessibility bridge: a shell started with NO_AT_BRIDGE=None (which the test
         desktop otherwise sets)."""
@@ -347,6 +368,8 @@ class Shell:
         self.output = open(self.output_path, "w")
         # Warning lines a test provokes on purpose; see allow_warning().
         self.allowed_warnings = []
+        # Reads the menu bar's state through the accessibility bus; see menu_state().
+        self.menu_reader = None
         self.process = subprocess.Popen([executable], env=desktop.env(**env), stdout=self.output,
                                         stderr=subprocess.STDOUT)
 
@@ -366,6 +389,52 @@ class Shell:
                    10, f"window {target} to be active before typing {keys}")
         self.desktop.x("xdotool", "key", "--delay", "60", *keys)
 
+    def choose(self, submenu, item, window=None):
+        """Picks `item` of `submenu` in the menu bar of `window` (the main window unless given)
+        from the keyboard, as a person would: F10 opens the menu bar, Right moves to the next
+        submenu and Down to the next item until the accessibility bus names the wanted ones
+        selected, and Return activates the item. Each key waits for the state the one before
+        it made, so a key the shell handles late is never counted twice or lost. The shell must
+        run with the accessibility bridge (started with accessible=True). Returns how often
+        each arrow key was pressed: {"Right": n, "Down": m}."""
+        target = window or self.window()
+        title = self.desktop.x("xdotool", "getwindowname", target)
+        self.keys("F10", window=target)
+        state = self.menu_state(title, changed_from={"submenu": None, "open": False,
+                                                     "item": None})
+        presses = {"Right": 0, "Down": 0}
+        for key, wanted, field in (("Right", submenu, "submenu"), ("Down", item, "item")):
+            # Submenus and items wrap around: a full turn without the wanted one fails.
+            while state[field] != wanted:
+                if presses[key] == MENU_KEY_LIMIT:
+                    raise AssertionError(f"no {field} {wanted!r} in the menu bar of {title}: "
+                                         f"{state}")
+                self.desktop.x("xdotool", "key", key)
+                presses[key] += 1
+                state = self.menu_state(title, changed_from=state)
+        self.desktop.x("xdotool", "key", "Return")
+        return presses
+
+    def menu_state(self, title, changed_from):
+        """The state of the menu bar of the window titled `title` once it differs from
+        `changed_from` with a submenu open: {"submenu", "open", "item"}. Read by one
+        accessible_menu.py per shell, started at the first walk."""
+        if self.menu_reader is None:
+            self.menu_reader = subprocess.Popen(
+                [sys.executable, os.path.join(os.path.dirname(__file__), "accessible_menu.py"),
+                 str(self.process.pid), "--timeout", str(MENU_STATE_TIMEOUT)],
+                env=self.desktop.env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                text=True)
+        self.menu_reader.stdin.write(json.dumps({"title": title,
+                                                 "changed_from": changed_from}) + "\n")
+        self.menu_reader.stdin.flush()
+        ready, _, _ = select.select([self.menu_reader.stdout], [], [], MENU_STATE_TIMEOUT + 30)
+        answer = json.loads(self.menu_reader.stdout.readline() or "null") if ready else None
+        if not answer or not answer["ok"]:
+            raise AssertionError(f"the menu bar of {title} did not change from {changed_from}: "
+                                 f"{answer}")
+        return answer["state"]
+
     def wait(self, timeout=20):
         return self.process.wait(timeout)
 
@@ -375,6 +444,11 @@ class Shell:
         self.allowed_warnings.append(text)
 
     def stop(self):
+        if self.menu_reader is not None:
+            self.menu_reader.stdin.close()
+            stop_process(self.menu_reader)
+            self.menu_reader.stdout.close()
+            self.menu_reader = None
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
@@ -402,9 +476,14 @@ class ShellTestCase(unittest.TestCase):
         self.desktop = Desktop(self.SCREEN)
         self.addCleanup(self.desktop.close)
 
-    def start_shell(self, executable=SHELL, **env):
+    def start_shell(self, executable=SHELL, accessible=False, **env):
         """Starts a shell on this test's desktop; `env` adds to or replaces its environment,
-        and a name given None is left out of it."""
+        and a name given None is left out of it. An `accessible` shell runs with the toolkit's
+        accessibility bridge on this desktop's accessibility bus: the tests can read its
+        windows (accessible_texts) and walk its menus (Shell.choose)."""
+        if accessible:
+            self.desktop.start_accessibility_bus()
+            env["NO_AT_BRIDGE"] = None
         shell = Shell(self.desktop, executable, **env)
         self.addCleanup(self.stop_and_check_shell, shell)
         return shell
@@ -416,8 +495,8 @@ class ShellTestCase(unittest.TestCase):
         if found:
             self.fail("the shell printed GLib warnings or criticals:\n" + "\n".join(found))
 
-    def start_on_login_page(self, executable=SHELL, **env):
-        shell = self.start_shell(executable, **env)
+    def start_on_login_page(self, executable=SHELL, accessible=False, **env):
+        shell = self.start_shell(executable, accessible, **env)
         try:
             self.desktop.wait_for_probe("load", path="/erp/login", timeout=START_TIMEOUT)
             shell.window(timeout=START_TIMEOUT)

@@ -9,7 +9,7 @@ import unittest
 import urllib.request
 
 import test_app_menu
-from harness import ERP_ORIGIN, QUIET_PERIOD, ShellTestCase, wait_until
+from harness import ERP_ORIGIN, MENU_KEY_LIMIT, QUIET_PERIOD, ShellTestCase, wait_until
 
 EXPORT = "EXTF_Buchungsstapel.csv"
 EXPORT_PATH = "/erp/abrechnung/datev-export"
@@ -18,7 +18,7 @@ DESTINATION_FAILURE = "Die Datei konnte im Download-Ordner nicht angelegt werden
 RECEIPT_PATH = "/erp/belege/R-88412.pdf"
 RECEIPT_DOWNLOAD_PATH = "/erp/belege/R-88412/herunterladen"
 # The menu item "DATEV-Export" opens the Abrechnung page, which links to the files.
-DATEV_EXPORT_ITEM = test_app_menu.menu_keys("Auswertung", 3)
+DATEV_EXPORT_ITEM = test_app_menu.DATEV_EXPORT
 # The receipt's band (RGB), drawn in a colour that no demo page uses.
 RECEIPT_COLOUR = (204, 26, 153)
 
@@ -99,6 +99,26 @@ class DownloadsTest(ShellTestCase):
             raise AssertionError(f"{failure}; the window shows "
                                  f"{self.desktop.accessible_texts(shell.process.pid)}") from None
 
+    def select_printer(self, shell, dialog, printer):
+        """Selects `printer` in the print dialog's list with Down, once the list shows it:
+        each Down waits until the selection has moved."""
+        def selected():
+            return [element["name"] for element in self.desktop.accessible_texts(
+                shell.process.pid) if element["role"] == "table cell" and element["selected"]]
+        wait_until(lambda: any(element["name"] == printer for element in
+                               self.desktop.accessible_texts(shell.process.pid)), 30,
+                   f"the printer {printer!r} in the print dialog")
+        now = selected()
+        for _ in range(MENU_KEY_LIMIT):
+            if printer in now:
+                return
+            shell.keys("Down", window=dialog)
+            before = now
+            wait_until(lambda: selected() != before, 30,
+                       f"the selection in the print dialog to leave {before}")
+            now = selected()
+        self.fail(f"the print dialog did not select {printer!r}: {now}")
+
     def saved(self):
         return sorted(os.listdir(self.downloads)) if os.path.isdir(self.downloads) else []
 
@@ -124,10 +144,9 @@ class DownloadsTest(ShellTestCase):
         self.desktop.set_page_script(ONE_EXPORT_THEN_TWO_AT_ONCE)
         export = served(EXPORT_PATH)
         # With the toolkit's accessibility bridge, so that the test can read the notice.
-        self.desktop.start_accessibility_bus()
-        shell = self.start_on_login_page(NO_AT_BRIDGE=None)
+        shell = self.start_on_login_page(accessible=True)
 
-        shell.keys(*DATEV_EXPORT_ITEM)
+        shell.choose(*DATEV_EXPORT_ITEM)
         first = self.wait_for_saved(EXPORT, export)
         self.wait_for_notice(shell, f"{EXPORT} gespeichert")
         shell.keys(OPEN_KEY)
@@ -136,7 +155,7 @@ class DownloadsTest(ShellTestCase):
         self.assertEqual(self.wait_for_opened(2), [first, self.downloads])
 
         # Two more at once: each gets a name of its own, and the first file stays as it was.
-        shell.keys(*DATEV_EXPORT_ITEM)
+        shell.choose(*DATEV_EXPORT_ITEM)
         self.wait_for_saved("EXTF_Buchungsstapel (1).csv", export)
         self.wait_for_saved("EXTF_Buchungsstapel (2).csv", export)
         time.sleep(QUIET_PERIOD)
@@ -145,7 +164,7 @@ class DownloadsTest(ShellTestCase):
         with open(first, "rb") as kept:
             self.assertEqual(kept.read(), export)
         # One more, alone: the notice tells of it, the export that finished last.
-        shell.keys(*DATEV_EXPORT_ITEM)
+        shell.choose(*DATEV_EXPORT_ITEM)
         last = self.wait_for_saved("EXTF_Buchungsstapel (3).csv", export)
         self.wait_for_notice(shell, "EXTF_Buchungsstapel (3).csv gespeichert")
         shell.keys(OPEN_KEY)
@@ -158,9 +177,8 @@ class DownloadsTest(ShellTestCase):
             blocking.write("kein Ordner")
         self.desktop.set_page_script(CLICK_ON_ABRECHNUNG % "datev-export")
         # With the toolkit's accessibility bridge, so that the test can read the notice.
-        self.desktop.start_accessibility_bus()
-        shell = self.start_on_login_page(NO_AT_BRIDGE=None)
-        shell.keys(*DATEV_EXPORT_ITEM)
+        shell = self.start_on_login_page(accessible=True)
+        shell.choose(*DATEV_EXPORT_ITEM)
         # The notice says why, and offers neither "Öffnen" nor "Im Ordner anzeigen".
         shown = self.wait_for_notice(
             shell, f"{EXPORT} konnte nicht gespeichert werden. {DESTINATION_FAILURE}")
@@ -186,10 +204,10 @@ class DownloadsTest(ShellTestCase):
         os.makedirs(documents)
         with open(os.path.join(config, "user-dirs.dirs"), "a") as dirs:
             dirs.write('XDG_DOCUMENTS_DIR="$HOME/Dokumente"\n')
-        shell = self.start_on_login_page()
+        shell = self.start_on_login_page(accessible=True)
         self.assertEqual(pixels_of_colour(self.screen_image(), RECEIPT_COLOUR), 0)
 
-        shell.keys(*DATEV_EXPORT_ITEM)
+        shell.choose(*DATEV_EXPORT_ITEM)
         wait_until(lambda: pixels_of_colour(self.screen_image(), RECEIPT_COLOUR) > 100000, 90,
                    "the receipt's band on the screen")
         self.assertEqual(self.saved(), [])
@@ -199,8 +217,10 @@ class DownloadsTest(ShellTestCase):
         dialog = wait_until(lambda: self.desktop.x("xdotool", "search", "--onlyvisible", "--name",
                                                    "^Print$", check=False).split(), 30,
                             "the print dialog")[-1]
-        # Down selects the one printer, "Print to File"; Return prints.
-        shell.keys("Down", "Return", window=dialog)
+        # Down selects the one printer, "Print to File", once the dialog lists it; Return
+        # prints.
+        self.select_printer(shell, dialog, "Print to File")
+        shell.keys("Return", window=dialog)
         printed = os.path.join(documents, "output.pdf")
         wait_until(lambda: os.path.exists(printed) and os.path.getsize(printed) > 1000, 60,
                    f"the printed file; the documents folder holds {os.listdir(documents)}")
@@ -210,8 +230,8 @@ class DownloadsTest(ShellTestCase):
 
     def test_a_pdf_sent_as_an_attachment_is_saved(self):
         self.desktop.set_page_script(CLICK_ON_ABRECHNUNG % "beleg-herunterladen")
-        shell = self.start_on_login_page()
-        shell.keys(*DATEV_EXPORT_ITEM)
+        shell = self.start_on_login_page(accessible=True)
+        shell.choose(*DATEV_EXPORT_ITEM)
         self.wait_for_saved("Beleg_R-88412.pdf", served(RECEIPT_DOWNLOAD_PATH))
         self.assertEqual(pixels_of_colour(self.screen_image(), RECEIPT_COLOUR), 0)
 

@@ -6,10 +6,10 @@ import contextlib
 import glob
 import os
 import sqlite3
-import time
 import unittest
 
 from harness import APP_TITLE, ERP_ORIGIN, START_TIMEOUT, ShellTestCase, wait_until
+from test_app_menu import DASHBOARD
 
 # Every page carries this script; what it does depends on its window (from the bridge's
 # metadata) and its path, so one run walks through all steps.
@@ -120,9 +120,8 @@ ARGS_ERROR = ("invalid args `{0}` for command `open_impersonation_window`: "
 LABEL_ERROR = ("runtime error: Window labels must only include alphanumeric characters, "
                "`-`, `/`, `:` and `_`.")
 
-# F10 opens the menu bar; then Right to the submenu, Down to the item, Return.
-DASHBOARD = ["F10", "Right", "Right", "Right", "Right", "Down", "Return"]  # Auswertung
-PATIENTEN = ["F10", "Right", "Down", "Return"]  # Adressen
+# Menu items, picked from the keyboard (Shell.choose).
+PATIENTEN = ("Adressen", "Patienten & Kunden")
 
 
 def session_of(cookies):
@@ -140,7 +139,7 @@ class ImpersonationWindowTest(ShellTestCase):
 
     def test_private_window_beside_the_main_window(self):
         self.desktop.set_page_script(PAGE_SCRIPT)
-        shell = self.start_on_login_page()
+        shell = self.start_on_login_page(accessible=True)
 
         refusals = self.desktop.wait_for_probe("refusals")
         self.assertEqual(refusals["missingTitle"], {"error": ARGS_ERROR.format("title")})
@@ -153,7 +152,7 @@ class ImpersonationWindowTest(ShellTestCase):
         self.assertEqual(self.window_titles(), [APP_TITLE], "a refused call opened a window")
 
         # The main window, signed in, opens the private window, which starts signed out.
-        shell.keys(*DASHBOARD)
+        shell.choose(*DASHBOARD)
         opened = self.desktop.wait_for_probe("opened")
         self.assertEqual((opened["user"], opened["result"]), ("apotheke", {"ok": None}))
         first = self.desktop.wait_for_probe("private-first")
@@ -173,7 +172,7 @@ class ImpersonationWindowTest(ShellTestCase):
         # has its own login and cookie; it replaces the private window.
         private_window = self.desktop.x("xdotool", "search", "--name", "^Vertretung A$")
         self.desktop.x("xdotool", "windowactivate", "--sync", private_window)
-        shell.keys(*PATIENTEN, window=private_window)
+        shell.choose(*PATIENTEN, window=private_window)
         main = self.desktop.wait_for_probe("main-again")
         self.assertEqual((main["label"], main["cookie"], main["user"]),
                          ("main", "fenster=haupt", "apotheke"))
@@ -271,7 +270,8 @@ class ImpersonationWindowTest(ShellTestCase):
         self.desktop.x("xdotool", "windowmove", main, "0", "0")
         self.desktop.x("xdotool", "windowmove", private, "860", "260")
         self.desktop.x("xdotool", "windowactivate", "--sync", private)
-        time.sleep(1.5)
+        wait_until(lambda: self.desktop.x("xdotool", "getactivewindow", check=False) == private,
+                   10, "the private window in front")
         self.desktop.screenshot(path)
 
 

@@ -5,13 +5,14 @@ back by itself, or at once with the page's button."""
 
 import json
 import os
+import re
 import signal
 import time
 import unittest
 
 from harness import (ERP_ORIGIN, SHELL_PAGE_BACKGROUND, START_TIMEOUT, TEST_GRANTS_SHELL,
                      ShellTestCase, needs, wait_until, web_processes)
-from test_app_menu import menu_keys
+from test_app_menu import DASHBOARD
 from test_main_window import SESSION
 
 CRASHED_PAGE = "/abgestuerzt.html"
@@ -44,6 +45,15 @@ class LostPageTestCase(ShellTestCase):
     def assert_dashboard_loads(self, count, session, timeout=30):
         load = self.desktop.wait_for_probe("load", count=count, path="/erp", timeout=timeout)
         self.assertEqual(SESSION.search(load["request_cookies"]).group(1), session)
+
+    def wait_for_the_shell_page(self, shell):
+        """Waits until the main window shows one of the shell's own pages: their background
+        (SHELL_PAGE_BACKGROUND) fills the window's bottom-left corner, where the ERP's pages
+        show theirs. It shows while the server is down and the page cannot report it yet."""
+        background = tuple(int(n) for n in re.findall(r"\d+", SHELL_PAGE_BACKGROUND))
+        window = shell.window()
+        wait_until(lambda: self.desktop.pixel(window, 4, -4) == background, 30,
+                   "the shell's page in the main window")
 
     def kill_web_processes(self, shell):
         for pid in wait_until(lambda: web_processes(shell.process.pid), 20, "a web process"):
@@ -82,13 +92,13 @@ class UnreachableErpTest(LostPageTestCase):
     def test_the_erp_comes_back_by_itself_once_the_server_is_back(self):
         # The test build's pages of the shell report what they show, again and again until
         # the server takes the report.
-        shell = self.start_on_login_page(TEST_GRANTS_SHELL)
+        shell = self.start_on_login_page(TEST_GRANTS_SHELL, accessible=True)
         self.desktop.stop_server()
-        shell.keys(*menu_keys("Auswertung", 1))  # "Dashboard": the shell loads ERP + "/erp"
+        shell.choose(*DASHBOARD)  # the shell loads ERP + "/erp"
         failed_at = time.monotonic()
-        # The server stays away long enough for the load to fail; the window then shows the
-        # shell's page about it (which the page's report shows once the server is back).
-        time.sleep(3)
+        # The server stays away until the load has failed: the window shows the shell's page
+        # about it (which the page's report tells once the server is back).
+        self.wait_for_the_shell_page(shell)
         self.desktop.start_server()
         page = self.desktop.wait_for_probe("asset-page", path=UNREACHABLE_PAGE, timeout=20)
         self.assertEqual(page["label"], "main")
@@ -111,11 +121,11 @@ class UnreachableErpTest(LostPageTestCase):
 @needs(TEST_GRANTS_SHELL, "TARMEL_TEST_GRANTS_SHELL (the test build) is not set")
 class UnreachablePageTest(LostPageTestCase):
     def test_says_why_and_its_button_tries_again_at_once(self):
-        shell = self.start_on_login_page(TEST_GRANTS_SHELL)
+        shell = self.start_on_login_page(TEST_GRANTS_SHELL, accessible=True)
         self.desktop.stop_server()
-        shell.keys(*menu_keys("Auswertung", 1))  # "Dashboard": the shell loads ERP + "/erp"
+        shell.choose(*DASHBOARD)  # the shell loads ERP + "/erp"
         failed_at = time.monotonic()
-        time.sleep(3)
+        self.wait_for_the_shell_page(shell)
         self.desktop.start_server()
         # The page's report is sent again until the server is back to take it.
         page = self.desktop.wait_for_probe("asset-page", path=UNREACHABLE_PAGE, timeout=20)

@@ -9,7 +9,7 @@ import urllib.parse
 
 from harness import (APP_TITLE, ERP_ORIGIN, START_TIMEOUT, TEST_GRANTS_SHELL, ShellTestCase,
                      needs, wait_until)
-from test_app_menu import menu_keys
+from test_app_menu import DASHBOARD
 
 ORIGINS = f"""
 const ERP = {json.dumps(ERP_ORIGIN)};
@@ -86,14 +86,14 @@ class CallerTestCase(ShellTestCase):
 class ForeignPageTest(CallerTestCase):
     def test_a_foreign_page_posting_while_the_erp_loads_is_never_admitted(self):
         self.desktop.set_page_script(FOREIGN_PAGE_KEEPS_POSTING)
-        shell = self.start_shell()
+        shell = self.start_shell(accessible=True)
         self.desktop.wait_for_probe("posting", round="1", timeout=START_TIMEOUT)
         self.desktop.wait_for_probe("erp-reached", timeout=30)
         self.desktop.wait_for_probe("posting", round="2", timeout=30)
         # The first control's window took the focus: the main window gets it back for the menu.
         window = shell.window()
         self.desktop.x("xdotool", "windowactivate", window)
-        shell.keys(*menu_keys("Auswertung", 1))  # "Dashboard": the shell loads ERP + "/erp"
+        shell.choose(*DASHBOARD)  # the shell loads ERP + "/erp"
         # The ERP pages' own calls are admitted, and their windows are there: the foreign
         # page's calls reached the bridge as well, and were refused.
         self.desktop.wait_for_probe("admitted", count=2, timeout=30)

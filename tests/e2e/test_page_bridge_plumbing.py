@@ -4,14 +4,14 @@ import os
 import unittest
 
 from harness import ERP_ORIGIN, ShellTestCase
-from test_app_menu import menu_keys
+from test_app_menu import DASHBOARD
 
 ECHO_SHELL = os.environ["TARMEL_ECHO_HOOKS_SHELL"]
 
 
 class PageBridgePlumbingTest(ShellTestCase):
     def test_scripts_scheme_and_posted_messages_reach_the_hooks(self):
-        shell = self.start_shell(ECHO_SHELL)
+        shell = self.start_shell(ECHO_SHELL, accessible=True)
         login = ERP_ORIGIN + "/erp/login"
         host = self.desktop.wait_for_probe("host", path="/erp/login")
         self.assertEqual((host["frozen"], host["type"]), (True, "function"))
@@ -26,7 +26,7 @@ class PageBridgePlumbingTest(ShellTestCase):
         # the window's first document, the page that the menu loads its second.
         self.assertEqual((posted["top"], posted["committed"]), (True, True))
         self.assertEqual(posted["generation"], 1)
-        shell.keys(*menu_keys("Auswertung", 1))  # "Dashboard": the shell loads ERP + "/erp"
+        shell.choose(*DASHBOARD)  # the shell loads ERP + "/erp"
         posted = self.desktop.wait_for_probe("posted", path="/erp")
         self.assertEqual((posted["url"], posted["top"], posted["committed"], posted["generation"]),
                          (ERP_ORIGIN + "/erp", True, True, 2))

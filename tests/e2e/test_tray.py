@@ -108,13 +108,13 @@ class TrayTest(ShellTestCase):
                    10, "the main window to take the focus")
     def test_a_main_window_that_the_page_replaced_takes_menu_commands_and_comes_forward(self):
         self.desktop.set_page_script(REPLACE_MAIN_WINDOW)
-        shell = self.start_shell()
+        shell = self.start_shell(accessible=True)
         self.watch_tray()
         self.desktop.wait_for_probe("load", path="/erp/lieferanten", timeout=START_TIMEOUT)
         wait_until(lambda: len(self.desktop.x("wmctrl", "-l").splitlines()) == 1, 10,
                    "the first main window to go")
         window = shell.window()
-        shell.keys("F10", "Right", "Down", "Return")  # Adressen, Patienten & Kunden
+        shell.choose("Adressen", "Patienten & Kunden")
         self.desktop.wait_for_probe("shown", path="/erp/patienten", label="main")
 
         self.desktop.x("xdotool", "windowminimize", "--sync", window)

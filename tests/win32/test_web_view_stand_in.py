@@ -11,6 +11,7 @@ import time
 import unittest
 import urllib.parse
 
+from shell_menu import ShellMenu
 from wine_desktop import WineDesktop, wait_until
 
 BUILD = os.environ['TARMEL_WINDOWS_BUILD_DIR']
@@ -724,11 +725,10 @@ class DrivenShell(RuntimeRules):
         self.desktop.x('xdotool', 'windowactivate', '--sync', self.window)
 
     def quit_through_the_menu(self):
-        """"Beenden": the fifth entry of "Datei", reached with F10 and the arrow keys; the shell
-        ends with status 0; the record of the whole run."""
-        for key in ('F10', 'Down', 'Down', 'Down', 'Down', 'Down', 'Return'):
-            self.activate()
-            self.desktop.x('xdotool', 'key', '--window', self.window, key)
+        """"Beenden": the last entry of "Datei", reached with F10, Down and End, each key once
+        the menu shows the state the one before made (shell_menu.py); the shell ends with
+        status 0; the record of the whole run."""
+        ShellMenu(self.desktop, PROBE, APP_TITLE, self.window).choose_last(0)
         self.assertEqual(self.shell.wait(60), 0)
         return self.records()
 

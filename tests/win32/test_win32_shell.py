@@ -17,6 +17,7 @@ import os
 import time
 import unittest
 
+from shell_menu import ShellMenu
 from wine_desktop import WineDesktop, wait_until
 
 SHELL = os.environ["TARMEL_WINDOWS_SHELL"]
@@ -47,7 +48,9 @@ MENU = [
                        ("benutzer", "navigate /erp/benutzer"),
                        ("aktualisieren", None)]),
 ]
-QUIT_POSITION = (0, 4)  # "Beenden": Datei, after "Abmelden"
+QUIT_SUBMENU = 0  # "Beenden": the last entry of Datei, after "Abmelden"
+# How long nothing more may arrive before an item counts as doing nothing.
+QUIET_PERIOD = 1.5
 
 
 def expected_line(effect):
@@ -67,6 +70,7 @@ class Win32ShellTest(unittest.TestCase):
             lambda: self.desktop.x("xdotool", "search", "--name", f"^{APP_TITLE}$",
                                    check=False).split(), 60, "the main window")[0]
         wait_until(lambda: self.probe("state").endswith("visible=1"), 30, "a visible window")
+        self.menu = ShellMenu(self.desktop, PROBE, APP_TITLE, self.window)
 
     def probe(self, request):
         status, output = self.desktop.wine(PROBE, request, APP_TITLE)
@@ -76,16 +80,6 @@ class Win32ShellTest(unittest.TestCase):
     def lines(self):
         with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
             return [line.rstrip("\n") for line in f if line.strip()]
-
-    def keys(self, *keys):
-        self.desktop.x("xdotool", "windowactivate", "--sync", self.window)
-        for key in keys:
-            self.desktop.x("xdotool", "key", "--window", self.window, key)
-            time.sleep(0.15)
-
-    def choose(self, submenu, entry):
-        """Opens the menu bar with F10 and picks an entry with the arrow keys and Enter."""
-        self.keys("F10", *(["Right"] * submenu), "Down", *(["Down"] * entry), "Return")
 
     def exit_status(self):
         return self.shell.wait(30)
@@ -114,29 +108,30 @@ class Win32ShellTest(unittest.TestCase):
             # Each submenu open, for a person to look at the labels ("&", "…", "ü", Ctrl+P).
             os.makedirs(SCREENSHOTS, exist_ok=True)
             for submenu, (title, _) in enumerate(MENU):
-                self.keys("F10", *(["Right"] * submenu), "Down")
+                self.menu.open(submenu)
                 self.desktop.screenshot(os.path.join(SCREENSHOTS, f"menu-{title}.png"))
-                self.keys("Escape", "Escape")
+                self.menu.close()
         for submenu, (title, entries) in enumerate(MENU):
             for entry, (item_id, effect) in enumerate(entries):
                 with self.subTest(item=item_id):
                     before = len(self.lines())
-                    self.choose(submenu, entry)
+                    self.menu.choose(submenu, entry)
                     if effect is None:
-                        time.sleep(1.5)
+                        time.sleep(QUIET_PERIOD)
                         self.assertEqual(self.lines()[before:], [])
                     else:
                         wait_until(lambda: len(self.lines()) > before, 15, item_id)
                         self.assertEqual(self.lines()[before:], [expected_line(effect)])
         before = len(self.lines())
-        self.keys("ctrl+p")
+        self.menu.bring_forward()
+        self.menu.key("ctrl+p")
         wait_until(lambda: len(self.lines()) > before, 15, "Ctrl+P")
         self.assertEqual(self.lines()[before:], [expected_line("evaluate window.print()")])
         self.assertIsNone(self.shell.poll())
 
     def test_quit_item_ends_with_status_0_without_a_handler_call(self):
         before = len(self.lines())
-        self.choose(*QUIT_POSITION)
+        self.menu.choose_last(QUIT_SUBMENU)
         self.assertEqual(self.exit_status(), 0)
         self.assertEqual(self.lines()[before:], [])
 

@@ -12,6 +12,13 @@
 //   window_probe dialog <title>     a message box (dialog class) with that title: "owner=0|1"
 //                                   (owned by a shell window) and its text on the next line
 //   window_probe dismiss <title>    presses that message box's OK button
+//   window_probe menu <title>       for each line read on standard input, the menu state of
+//                                   the window's thread: "mode=0|1 foreground=0|1" (in menu
+//                                   mode with this window owning the menu; the window in front),
+//                                   one line per shown popup menu of that thread, "popup <left>
+//                                   <top> <right> <bottom>", and "end"; "gone" and "end" once the
+//                                   window is not there. One run serves a whole test: starting a
+//                                   Wine program takes longer than a key's effect.
 // A window that is not there ends the run with status 2.
 #include <windows.h>
 
@@ -23,6 +30,7 @@ namespace {
 
 constexpr wchar_t SHELL_WINDOW_CLASS[] = L"TarmelErpWindow";
 constexpr wchar_t DIALOG_CLASS[] = L"#32770";
+constexpr wchar_t POPUP_MENU_CLASS[] = L"#32768";
 
 HWND find_shell_window(const wchar_t* title) { return FindWindowW(SHELL_WINDOW_CLASS, title); }
 
@@ -73,6 +81,51 @@ bool owned_by_shell_window(HWND dialog) {
   return owner && std::wstring(class_name) == SHELL_WINDOW_CLASS;
 }
 
+// The shown popup menus of one thread.
+struct PopupMenus {
+  DWORD thread;
+  std::wstring lines;
+};
+
+BOOL CALLBACK collect_popup_menu(HWND candidate, LPARAM found) {
+  auto* popups = reinterpret_cast<PopupMenus*>(found);
+  wchar_t class_name[16] = {};
+  GetClassNameW(candidate, class_name, 16);
+  if (std::wstring(class_name) != POPUP_MENU_CLASS || !IsWindowVisible(candidate) ||
+      GetWindowThreadProcessId(candidate, nullptr) != popups->thread)
+    return TRUE;
+  RECT rect{};
+  GetWindowRect(candidate, &rect);
+  popups->lines += L"popup " + std::to_wstring(rect.left) + L" " + std::to_wstring(rect.top) +
+                   L" " + std::to_wstring(rect.right) + L" " + std::to_wstring(rect.bottom) + L"\n";
+  return TRUE;
+}
+
+// GetGUIThreadInfo answers for another process's thread: the window manager keeps the menu
+// state per thread. (Which entry is highlighted cannot be read from here: Wine keeps a menu's
+// items in the process that made it, and GetMenuBarInfo and GetMenuItemCount fail for another
+// process's menu.)
+void print_menu_state(const wchar_t* title) {
+  HWND window = find_shell_window(title);
+  if (!window) {
+    std::printf("gone\nend\n");
+    std::fflush(stdout);
+    return;
+  }
+  const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+  GUITHREADINFO info{};
+  info.cbSize = sizeof(info);
+  const bool in_menu = GetGUIThreadInfo(thread, &info) && (info.flags & GUI_INMENUMODE) != 0 &&
+                       info.hwndMenuOwner == window;
+  std::printf("mode=%d foreground=%d\n", in_menu ? 1 : 0, GetForegroundWindow() == window ? 1 : 0);
+  std::fflush(stdout);
+  PopupMenus popups{thread, {}};
+  EnumWindows(&collect_popup_menu, reinterpret_cast<LPARAM>(&popups));
+  print_utf8(popups.lines);
+  std::printf("end\n");
+  std::fflush(stdout);
+}
+
 void print_client(HWND window) {
   RECT client{};
   GetClientRect(window, &client);
@@ -97,6 +150,11 @@ int wmain(int argc, wchar_t** argv) {
     std::fflush(stdout);
     print_utf8(text);
     std::printf("\n");
+    return 0;
+  }
+  if (request == L"menu") {
+    char line[16];
+    while (std::fgets(line, sizeof(line), stdin)) print_menu_state(argv[2]);
     return 0;
   }
   HWND window = find_shell_window(argv[2]);
