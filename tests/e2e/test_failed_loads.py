@@ -32,6 +32,11 @@ def free_port():
 
 @needs(TEST_GRANTS_SHELL, "TARMEL_TEST_GRANTS_SHELL (the test build) is not set")
 class FailedLoadsTest(ShellTestCase):
+    def shell_pages(self):
+        """The reports of the shell's pages about a failed load (the splash page reports too)."""
+        return [p for p in self.desktop.probes("asset-page")
+                if p["path"] in (UNREACHABLE_PAGE, CERTIFICATE_PAGE)]
+
     def test_the_erps_404_and_500_pages_stay_as_the_server_sent_them(self):
         self.desktop.set_page_script(ERROR_PAGES)
         self.start_shell(TEST_GRANTS_SHELL)
@@ -43,7 +48,7 @@ class FailedLoadsTest(ShellTestCase):
         self.assertEqual(server_error["title"], "Serverfehler – Tarmel ERP Demo")
         self.assertEqual([r["path"] for r in self.desktop.page_requests()
                           if r["path"] in (NOT_FOUND, SERVER_ERROR)], [NOT_FOUND, SERVER_ERROR])
-        self.assertEqual(self.desktop.probes("asset-page"), [])
+        self.assertEqual(self.shell_pages(), [])
 
     def test_a_refused_certificate_gets_the_page_that_names_it(self):
         # A server on this machine whose certificate nobody trusts (the test build trusts only
@@ -80,7 +85,7 @@ class FailedLoadsTest(ShellTestCase):
         self.assertEqual(page["bodyBackground"], SHELL_PAGE_BACKGROUND)
         # No way past it and no loop: the page stays, the address is not loaded again.
         self.desktop.wait_for_exactly("asset-page", 1, path=CERTIFICATE_PAGE)
-        self.assertEqual(self.desktop.probes("asset-page"), [page])
+        self.assertEqual(self.shell_pages(), [page])
 
 
 if __name__ == "__main__":
