@@ -925,6 +925,8 @@ class FailedLoadsAsTheRuntimeShowsThem(unittest.TestCase, DrivenShell, Downloads
                 self.assertEqual(loads, [LOGIN])
                 self.assertEqual(len(matching(records, 'navigation_completed', view=1)), 1)
                 self.assert_kept_the_runtime_rules(records)
+            # Each case's desktop and wineserver end before the next case starts its own.
+            self.doCleanups()
 
     def test_a_download_link_saves_one_file_once(self):
         folder = self.use_downloads_folder()
