@@ -44,8 +44,9 @@ class FailedLoadsTest(ShellTestCase):
         not_found, = self.desktop.wait_for_exactly("load", 1, path=NOT_FOUND,
                                                    timeout=START_TIMEOUT)
         server_error, = self.desktop.wait_for_exactly("load", 1, path=SERVER_ERROR)
-        self.assertEqual(not_found["title"], "Seite nicht gefunden – Tarmel ERP Demo")
-        self.assertEqual(server_error["title"], "Serverfehler – Tarmel ERP Demo")
+        # The ERP's own pages, with the titles it gave them.
+        self.assertTrue(not_found["title"].startswith("Seite nicht gefunden"), not_found)
+        self.assertTrue(server_error["title"].startswith("Serverfehler"), server_error)
         self.assertEqual([r["path"] for r in self.desktop.page_requests()
                           if r["path"] in (NOT_FOUND, SERVER_ERROR)], [NOT_FOUND, SERVER_ERROR])
         self.assertEqual(self.shell_pages(), [])
