@@ -1,5 +1,7 @@
 #include "platform/page_recovery.h"
 
+#include <iterator>
+
 #include "platform/protocol_urls.h"
 #include "support/percent_encoding.h"
 #include "support/url/url.h"
@@ -20,6 +22,23 @@ constexpr ReasonText REASONS[] = {
     {LoadFailureKind::NetworkDown, "Dieser Computer ist nicht mit dem Netzwerk verbunden."},
 };
 constexpr std::string_view OTHER_REASON = "Die Verbindung zum Server ist fehlgeschlagen.";
+
+constexpr ReasonText CERTIFICATE_REASONS[] = {
+    {LoadFailureKind::CertificateExpired,
+     "Das Sicherheitszertifikat des Servers ist abgelaufen oder noch nicht gültig."},
+    {LoadFailureKind::CertificateWrongHost,
+     "Das Sicherheitszertifikat des Servers gilt nicht für diese Adresse."},
+    {LoadFailureKind::CertificateRevoked,
+     "Das Sicherheitszertifikat des Servers wurde widerrufen."},
+    {LoadFailureKind::CertificateInvalid,
+     "Das Sicherheitszertifikat des Servers ist nicht vertrauenswürdig."},
+};
+
+// The kinds that say the load reached no server at all.
+constexpr LoadFailureKind NO_ANSWER_KINDS[] = {
+    LoadFailureKind::HostNotFound, LoadFailureKind::Refused,        LoadFailureKind::TimedOut,
+    LoadFailureKind::NetworkDown,  LoadFailureKind::ConnectionLost,
+};
 
 std::string own_page(std::string_view page) {
   std::string address = protocol_base_url(ASSET_PROTOCOL);
@@ -44,6 +63,18 @@ CrashLoopGuard::Action CrashLoopGuard::web_process_ended(ProcessEnd reason,
   return crashes_.size() >= CRASH_LOOP_CRASHES ? Action::ShowCrashPage : Action::Reload;
 }
 
+bool no_server_answered(LoadFailureKind kind) {
+  for (LoadFailureKind no_answer : NO_ANSWER_KINDS)
+    if (kind == no_answer) return true;
+  return false;
+}
+
+bool certificate_refused(LoadFailureKind kind) {
+  for (const ReasonText& reason : CERTIFICATE_REASONS)
+    if (reason.kind == kind) return true;
+  return false;
+}
+
 std::string unreachable_reason(const LoadFailure& failure) {
   for (const ReasonText& reason : REASONS) {
     if (reason.kind == failure.kind) return std::string(reason.text);
@@ -56,8 +87,7 @@ std::string unreachable_reason(const LoadFailure& failure) {
 std::optional<std::string> unreachable_page_address(std::string_view erp_origin,
                                                     std::string_view failed_url,
                                                     const LoadFailure& failure) {
-  if (failure.kind == LoadFailureKind::Cancelled || failure.kind == LoadFailureKind::Interrupted)
-    return std::nullopt;
+  if (!no_server_answered(failure.kind)) return std::nullopt;
   auto failed = url::parse(failed_url);
   auto erp = url::parse(erp_origin);
   if (!failed || !erp || failed->origin() == "null" || failed->origin() != erp->origin())
@@ -65,6 +95,23 @@ std::optional<std::string> unreachable_page_address(std::string_view erp_origin,
   std::string address = own_page(UNREACHABLE_PAGE);
   append_query_value(address, PAGE_ADDRESS_KEY, failed->href());
   append_query_value(address, PAGE_REASON_KEY, unreachable_reason(failure));
+  return address;
+}
+
+std::string certificate_reason(const LoadFailure& failure) {
+  for (const ReasonText& reason : CERTIFICATE_REASONS)
+    if (reason.kind == failure.kind) return std::string(reason.text);
+  return std::string(CERTIFICATE_REASONS[std::size(CERTIFICATE_REASONS) - 1].text);
+}
+
+std::optional<std::string> certificate_page_address(std::string_view failed_url,
+                                                    const LoadFailure& failure) {
+  if (!certificate_refused(failure.kind)) return std::nullopt;
+  auto failed = url::parse(failed_url);
+  if (!failed || (failed->scheme() != "https" && failed->scheme() != "http")) return std::nullopt;
+  std::string address = own_page(CERTIFICATE_PAGE);
+  append_query_value(address, PAGE_ADDRESS_KEY, failed->href());
+  append_query_value(address, PAGE_REASON_KEY, certificate_reason(failure));
   return address;
 }
 

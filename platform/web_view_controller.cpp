@@ -248,7 +248,15 @@ void WebViewController::document_committed(const std::string& url) {
 
 bool WebViewController::load_failed(const std::string& url, const LoadFailure& failure) {
   State& s = *state_;
-  if (s.closed || !s.recovers()) return false;
+  if (s.closed || !s.hooks || !s.hooks->asset_request) return false;
+  // A refused certificate: the page about it, in every window of the shell, and nothing is
+  // tried again (only the person's own try after setting the computer's clock right).
+  if (auto page = certificate_page_address(url, failure)) {
+    s.stop_retrying();
+    s.load_own(*page);
+    return true;
+  }
+  if (!s.recovers()) return false;
   auto page = unreachable_page_address(s.erp_origin, url, failure);
   if (!page) return false;
   s.stop_retrying();

@@ -3,7 +3,8 @@
 // carries out what the controller asks of it through WebViewDriver. The controller decides: the
 // document generations and the crediting of posted calls, which navigations of pages and frames
 // may go ahead, whether a new window opens, recovery of a lost page (reload after a crash, the
-// page about a crash loop, the page about an unreachable ERP and its retries), whether a
+// page about a crash loop, the page about an unreachable ERP and its retries, the page about a
+// refused certificate), whether a
 // download may start and under which name it is saved, the download notice's texts, the zoom
 // ladder and its keys. Every call comes on the loop thread.
 #pragma once
@@ -151,7 +152,9 @@ class WebViewController {
   void document_committed(const std::string& url);
 
   // A top-level load of `url` failed. True when the controller has taken over (the shell's page
-  // about the unreachable ERP is being loaded); false leaves the engine's own handling.
+  // about a refused certificate, or about the unreachable ERP and its retries, is being loaded);
+  // false leaves the engine's own handling (a server's error page or login prompt, a stopped or
+  // cancelled load, a download), never retried.
   bool load_failed(const std::string& url, const LoadFailure& failure);
 
   // The engine's process went at `now` (a steady clock): a new document generation begins (the

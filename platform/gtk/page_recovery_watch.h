@@ -6,9 +6,9 @@
 
 namespace tarmel::platform::gtk {
 
-// From now on, the end of `web_view`'s web process and each failed load reach its controller
-// (attach_web_view_controller first); a failed load that the controller takes over shows the
-// shell's page instead of the engine's.
+// From now on, the end of `web_view`'s web process and each failed load, a refused certificate
+// included, reach its controller (attach_web_view_controller first); a failed load that the
+// controller takes over shows the shell's page instead of the engine's.
 void watch_page_recovery(WebKitWebView* web_view);
 
 }  // namespace tarmel::platform::gtk

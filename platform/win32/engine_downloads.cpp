@@ -83,7 +83,26 @@ DownloadFailure failure_of(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason) {
   return DownloadFailure::Other;
 }
 
-// Follows one saving download to its end: completed, or interrupted with its reason.
+// "Downloads with the following interrupt reasons may automatically resume without you calling
+// any methods": such an interruption is no end while the runtime says it can resume.
+constexpr COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON RESUMES_BY_ITSELF[] = {
+    COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_NO_RANGE,
+    COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_HASH_MISMATCH,
+    COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_TOO_SHORT,
+};
+
+bool may_resume_by_itself(ICoreWebView2DownloadOperation* operation,
+                          COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason) {
+  BOOL can_resume = FALSE;
+  if (FAILED(operation->get_CanResume(&can_resume)) || !can_resume) return false;
+  for (auto resumes : RESUMES_BY_ITSELF)
+    if (reason == resumes) return true;
+  return false;
+}
+
+// Follows one saving download to its end: completed, or interrupted for good with its reason.
+// An interruption the runtime may resume from keeps the name held and tells nothing: "Once
+// resumed, a download is in the IN_PROGRESS state", and its end comes later.
 void follow(ICoreWebView2DownloadOperation* operation, ControllerOf controller, DownloadEnd end) {
   EventRegistrationToken token{};
   operation->add_StateChanged(
@@ -93,15 +112,16 @@ void follow(ICoreWebView2DownloadOperation* operation, ControllerOf controller, 
             if (FAILED(sender->get_State(&state)) ||
                 state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS || end.path.empty())
               return S_OK;
-            destinations().release(end.path);
             if (state == COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED) {
               COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason =
                   COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
               sender->get_InterruptReason(&reason);
+              if (may_resume_by_itself(sender, reason)) return S_OK;
               end.failure = download_failure_text(failure_of(reason));
             } else {
               end.runnable_content = holds_runnable_content(end.path);
             }
+            destinations().release(end.path);
             DownloadEnd ended = end;
             end.path.clear();  // heard once
             if (auto decides = controller()) decides->download_ended(ended);

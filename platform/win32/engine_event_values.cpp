@@ -11,27 +11,33 @@ struct ErrorStatusRow {
   const char* name;  // the runtime's name of the status
 };
 
-// Every status of the pinned SDK; a later one is an OtherFailure under its number.
+// Every status of the pinned SDK; a later one is an OtherFailure under its number. Only the
+// statuses of reaching no server bring the shell's page about an unreachable ERP; the reference
+// names them: the host name not resolved, cannot connect, timed out, the connection lost or
+// reset, the server unreachable.
 constexpr ErrorStatusRow ERROR_STATUSES[] = {
     {COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, LoadFailureKind::OtherFailure, "UNKNOWN"},
     {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT,
-     LoadFailureKind::OtherFailure, "CERTIFICATE_COMMON_NAME_IS_INCORRECT"},
-    {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED, LoadFailureKind::OtherFailure,
+     LoadFailureKind::CertificateWrongHost, "CERTIFICATE_COMMON_NAME_IS_INCORRECT"},
+    {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED, LoadFailureKind::CertificateExpired,
      "CERTIFICATE_EXPIRED"},
     {COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS,
-     LoadFailureKind::OtherFailure, "CLIENT_CERTIFICATE_CONTAINS_ERRORS"},
-    {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED, LoadFailureKind::OtherFailure,
+     LoadFailureKind::CertificateInvalid, "CLIENT_CERTIFICATE_CONTAINS_ERRORS"},
+    {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED, LoadFailureKind::CertificateRevoked,
      "CERTIFICATE_REVOKED"},
-    {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID, LoadFailureKind::OtherFailure,
+    {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID, LoadFailureKind::CertificateInvalid,
      "CERTIFICATE_IS_INVALID"},
     {COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE, LoadFailureKind::NetworkDown,
      "SERVER_UNREACHABLE"},
     {COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT, LoadFailureKind::TimedOut, "TIMEOUT"},
+    // "the server returned an invalid or unrecognized response": it answered.
     {COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE,
-     LoadFailureKind::OtherFailure, "ERROR_HTTP_INVALID_SERVER_RESPONSE"},
-    {COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, LoadFailureKind::OtherFailure,
+     LoadFailureKind::ServerAnswered, "ERROR_HTTP_INVALID_SERVER_RESPONSE"},
+    // What the page's window.stop() gives ("HttpStatusCode may contain a success code like 200,
+    // but IsSuccess will be FALSE and WebErrorStatus will be ..._CONNECTION_ABORTED").
+    {COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, LoadFailureKind::Cancelled,
      "CONNECTION_ABORTED"},
-    {COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET, LoadFailureKind::OtherFailure,
+    {COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET, LoadFailureKind::ConnectionLost,
      "CONNECTION_RESET"},
     {COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED, LoadFailureKind::NetworkDown, "DISCONNECTED"},
     {COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT, LoadFailureKind::Refused, "CANNOT_CONNECT"},
@@ -44,19 +50,28 @@ constexpr ErrorStatusRow ERROR_STATUSES[] = {
      "REDIRECT_FAILED"},
     {COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR, LoadFailureKind::OtherFailure,
      "UNEXPECTED_ERROR"},
+    // "user is prompted with a login, waiting on user action": the server or the proxy asks
+    // for a login, and the prompt must stay.
     {COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED,
-     LoadFailureKind::OtherFailure, "VALID_AUTHENTICATION_CREDENTIALS_REQUIRED"},
+     LoadFailureKind::ServerAnswered, "VALID_AUTHENTICATION_CREDENTIALS_REQUIRED"},
     {COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED,
-     LoadFailureKind::OtherFailure, "VALID_PROXY_AUTHENTICATION_REQUIRED"},
+     LoadFailureKind::ServerAnswered, "VALID_PROXY_AUTHENTICATION_REQUIRED"},
 };
 
 }  // namespace
 
-LoadFailure load_failure_of(COREWEBVIEW2_WEB_ERROR_STATUS status) {
+LoadFailure load_failure_of(COREWEBVIEW2_WEB_ERROR_STATUS status, int http_status) {
+  LoadFailure failure{LoadFailureKind::OtherFailure,
+                      "WebErrorStatus " + std::to_string(static_cast<int>(status))};
   for (const ErrorStatusRow& row : ERROR_STATUSES)
-    if (row.status == status) return LoadFailure{row.kind, row.name};
-  return LoadFailure{LoadFailureKind::OtherFailure,
-                     "WebErrorStatus " + std::to_string(static_cast<int>(status))};
+    if (row.status == status) failure = LoadFailure{row.kind, row.name};
+  // HttpStatusCode is 0 when "the navigation failed before a response was received"; any other
+  // is the status a server answered with (an error page of its own, a stopped page).
+  if (http_status != 0) {
+    failure.kind = LoadFailureKind::ServerAnswered;
+    failure.engine_message += ", HTTP " + std::to_string(http_status);
+  }
+  return failure;
 }
 
 std::optional<ProcessGone> process_gone_of(

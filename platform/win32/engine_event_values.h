@@ -10,9 +10,10 @@
 
 namespace tarmel::platform::win32 {
 
-// A failed top-level navigation's WebErrorStatus as a load failure, the runtime's name of the
-// status as the engine's text.
-LoadFailure load_failure_of(COREWEBVIEW2_WEB_ERROR_STATUS status);
+// A failed top-level navigation's WebErrorStatus and HttpStatusCode (0: no response was
+// received, or the runtime does not tell) as a load failure, the runtime's name of the status as
+// the engine's text. A status code means a server answered, whatever the WebErrorStatus.
+LoadFailure load_failure_of(COREWEBVIEW2_WEB_ERROR_STATUS status, int http_status);
 
 // How the page's engine went, for the failure kinds that take the page with them: the main
 // frame's render process (OUT_OF_MEMORY as its reason: ended for its memory use) and the

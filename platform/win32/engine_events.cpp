@@ -85,6 +85,17 @@ void on_content_loading(ICoreWebView2* web_view, const ControllerOf& controller)
       &token);
 }
 
+// The HTTP status code a server answered the navigation with; 0 when no response was received
+// (ICoreWebView2NavigationCompletedEventArgs2), and where the runtime is too old to tell.
+int http_status_code(ICoreWebView2NavigationCompletedEventArgs* args) {
+  ComPtr<ICoreWebView2NavigationCompletedEventArgs2> with_status;
+  int status = 0;
+  if (SUCCEEDED(args->QueryInterface(IID_PPV_ARGS(with_status.GetAddressOf()))) && with_status &&
+      SUCCEEDED(with_status->get_HttpStatusCode(&status)))
+    return status;
+  return 0;
+}
+
 void on_navigation_completed(ICoreWebView2* web_view, const ControllerOf& controller,
                              const std::shared_ptr<NavigationsUnderWay>& under_way) {
   EventRegistrationToken token{};
@@ -102,6 +113,9 @@ void on_navigation_completed(ICoreWebView2* web_view, const ControllerOf& contro
             }
             BOOL success = TRUE;
             if (FAILED(args->get_IsSuccess(&success)) || success) return S_OK;
+            // IsSuccess is FALSE for a server's error page, a login prompt, a stopped or
+            // cancelled load as well ("should not just rely on this flag"): the status and the
+            // HTTP status code tell whether a server answered.
             COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
             args->get_WebErrorStatus(&status);
             auto decides = controller();
@@ -109,7 +123,7 @@ void on_navigation_completed(ICoreWebView2* web_view, const ControllerOf& contro
             // A navigation the shell did not see start (none of its handlers ran) failed at the
             // address the web view reports.
             decides->load_failed(address ? *address : shown_address(sender),
-                                 load_failure_of(status));
+                                 load_failure_of(status, http_status_code(args)));
             return S_OK;
           })
           .Get(),

@@ -66,6 +66,8 @@ struct State final : WebViewDriver, std::enable_shared_from_this<State> {
   std::wstring private_profile;
   // A pop-up's web view: the page's new window it becomes once its scripts are registered.
   std::shared_ptr<NewWindowTarget> new_window;
+  // The runtime refused to create the controller (the person has been told).
+  bool creation_refused = false;
   std::function<void(PopupRequest)> open_popup;
   std::function<void(const std::string&)> title_changed;
   std::function<void()> close_requested;
@@ -257,14 +259,28 @@ void scripts_registered(const std::shared_ptr<State>& state, HRESULT result) {
   if (!url.empty()) state->load(url);
 }
 
+// The runtime refused this window's web view, in the creation call or in its completion: the
+// person is told why, and a pop-up's new-window request is answered without a window (its
+// deferral completes) instead of waiting for ever. Told once.
+void controller_refused(State& state, HRESULT result) {
+  if (state.creation_refused) return;
+  state.creation_refused = true;
+  std::string what = "kann nicht erstellt werden";
+  // The reference: a running instance on the same user data folder has other options.
+  if (result == OPTIONS_UNLIKE_RUNNING_ONES)
+    what += ": " + options_unlike_running_ones_text(state.profile_folder);
+  report_web_view_failure(state, what, result);
+  state.new_window.reset();
+}
+
 void controller_created(const std::shared_ptr<State>& state, ICoreWebView2Environment* environment,
                         HRESULT result, ICoreWebView2Controller* controller) {
-  if (state->closed) {
+  if (state->closed || state->creation_refused) {
     if (controller) controller->Close();
     return;
   }
   if (FAILED(result) || !controller) {
-    report_web_view_failure(*state, "kann nicht erstellt werden", FAILED(result) ? result : E_FAIL);
+    controller_refused(*state, FAILED(result) ? result : E_FAIL);
     return;
   }
   state->controller = controller;
@@ -332,19 +348,24 @@ void create_controller(const std::shared_ptr<State>& state, ICoreWebView2Environ
       const HRESULT named = options->put_ProfileName(state->private_profile.c_str());
       if (FAILED(named)) {
         report_web_view_failure(*state, "erhält kein eigenes privates Profil", named);
+        state->new_window.reset();
         return;
       }
     }
-    env10->CreateCoreWebView2ControllerWithOptions(state->parent, options.Get(), handler.Get());
+    const HRESULT started =
+        env10->CreateCoreWebView2ControllerWithOptions(state->parent, options.Get(), handler.Get());
+    if (FAILED(started)) controller_refused(*state, started);
     return;
   }
   // A runtime without controller options cannot browse privately: a private window gets no web
   // view rather than one that writes to the persistent profile.
   if (state->private_browsing) {
     std::fputs("the web view runtime cannot create a private web view\n", stderr);
+    state->new_window.reset();
     return;
   }
-  env->CreateCoreWebView2Controller(state->parent, handler.Get());
+  const HRESULT started = env->CreateCoreWebView2Controller(state->parent, handler.Get());
+  if (FAILED(started)) controller_refused(*state, started);
 }
 
 class EngineWebView final : public WebViewHost {

@@ -16,10 +16,9 @@ namespace {
 
 using GetBrowserVersion = HRESULT(STDAPICALLTYPE*)(PCWSTR, LPWSTR*);
 
-// What the runtime answers when the profile folder is still in use by a browser process of
-// another environment (a previous run that is still closing): it is asked again every
-// RETRY_INTERVAL_MS, ENVIRONMENT_ATTEMPTS times in all (about five seconds).
-const HRESULT PROFILE_FOLDER_IN_USE = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+// Refused for options unlike those of a running instance on the same profile folder, the
+// environment is asked for again every RETRY_INTERVAL_MS, ENVIRONMENT_ATTEMPTS times in all
+// (about five seconds): that instance may be a previous run that is closing.
 constexpr int ENVIRONMENT_ATTEMPTS = 11;
 constexpr UINT RETRY_INTERVAL_MS = 500;
 
@@ -30,10 +29,8 @@ std::string environment_failure(HRESULT result, const std::wstring& profile_fold
   char code[16];
   std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(result));
   std::string line = "Die Web-Ansicht von " + std::string(PRODUCT_NAME) + " kann nicht starten";
-  if (result == PROFILE_FOLDER_IN_USE)
-    line += ": der Profilordner " + to_utf8(profile_folder) +
-            " wird noch von einem anderen Vorgang benutzt. Bitte alle Fenster von " +
-            std::string(PRODUCT_NAME) + " schließen und erneut starten";
+  if (result == OPTIONS_UNLIKE_RUNNING_ONES)
+    line += ": " + options_unlike_running_ones_text(profile_folder);
   return line + " (" + code + ").";
 }
 
@@ -71,6 +68,14 @@ Function loader_function(HMODULE loader, const char* name) {
 }
 
 }  // namespace
+
+std::string options_unlike_running_ones_text(const std::wstring& profile_folder) {
+  return "im Profilordner " + to_utf8(profile_folder) +
+         " läuft bereits eine Web-Ansicht mit anderen Einstellungen (etwa von einer anderen "
+         "Version von " +
+         std::string(PRODUCT_NAME) + "). Bitte alle Fenster von " + std::string(PRODUCT_NAME) +
+         " schließen und erneut starten";
+}
 
 Result<std::unique_ptr<WebViewRuntime>> WebViewRuntime::start() {
   HMODULE loader = load_loader();
@@ -140,7 +145,7 @@ void WebViewRuntime::environment_created(HRESULT result, ICoreWebView2Environmen
   if (SUCCEEDED(result) && environment) {
     environment_ = environment;
     state_ = State::Ready;
-  } else if (result == PROFILE_FOLDER_IN_USE && attempts_ < ENVIRONMENT_ATTEMPTS &&
+  } else if (result == OPTIONS_UNLIKE_RUNNING_ONES && attempts_ < ENVIRONMENT_ATTEMPTS &&
              schedule(RETRY_INTERVAL_MS)) {
     return;
   } else {

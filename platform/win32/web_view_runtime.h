@@ -16,6 +16,14 @@ namespace tarmel::platform::win32 {
 // The loader's file name; shipped beside tarmel-erp.exe.
 inline constexpr wchar_t WEB_VIEW_LOADER_DLL[] = L"WebView2Loader.dll";
 
+// What the runtime answers an environment's or a web view's creation when a running instance on
+// the same user data folder has other environment options (another version of the program, a
+// previous run still closing).
+inline const HRESULT OPTIONS_UNLIKE_RUNNING_ONES = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+
+// The German words for that answer, naming the profile folder `profile_folder`.
+std::string options_unlike_running_ones_text(const std::wstring& profile_folder);
+
 class WebViewRuntime {
  public:
   using EnvironmentReady = std::function<void(ICoreWebView2Environment*)>;
@@ -27,8 +35,9 @@ class WebViewRuntime {
 
   // Runs `ready` with the environment on the loop thread, at once when it exists, else when it
   // has been created. The first call creates the environment on the persistent profile in
-  // `profile_folder` (empty: the runtime's default folder); every later call shares it. A profile
-  // folder still held by a previous run is asked for again for a few seconds. When the
+  // `profile_folder` (empty: the runtime's default folder); every later call shares it. Refused
+  // for options unlike those of a running instance on the folder (OPTIONS_UNLIKE_RUNNING_ONES),
+  // it is asked for again for a few seconds: a previous run may be closing. When the
   // environment cannot be created, the failure is reported to the person, the loop ends with
   // status 1 and `ready` gets null.
   void with_environment(const std::wstring& profile_folder, EnvironmentReady ready);

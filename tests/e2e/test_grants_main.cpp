@@ -125,7 +125,7 @@ std::shared_ptr<const bridge::CommandGroup> make_test_commands(bridge::Bridge& p
                     auto reason = a.string("reason");
                     if (!reason) return reason.error();
                     auto page = platform::unreachable_page_address(
-                        ERP_ORIGIN, *address, {platform::LoadFailureKind::OtherFailure, *reason});
+                        ERP_ORIGIN, *address, {platform::LoadFailureKind::ConnectionLost, *reason});
                     if (!page) return Error{"not an address at the ERP origin"};
                     auto shown = page_bridge.shell().navigate("main", *page);
                     if (!shown) return shown.error();

@@ -561,6 +561,9 @@ class FailedWebViewSetUp(unittest.TestCase, RuntimeRules):
              'kann die Skripte der Seitenbrücke nicht einrichten (0x80004005)'),
             ('controller-creation-failed', 'controller_creation_failed',
              'kann nicht erstellt werden (0x80004005)'),
+            # Refused by the creation call itself, for options unlike a running instance's.
+            ('controller-options-mismatch', 'controller_creation_refused',
+             'kann nicht erstellt werden: im Profilordner '),
         ]
         for scenario, failure, reason in cases:
             with self.subTest(scenario):
@@ -572,6 +575,9 @@ class FailedWebViewSetUp(unittest.TestCase, RuntimeRules):
                          if line.startswith('Die Web-Ansicht des Fensters "main" ')]
                 self.assertEqual(len(lines), 1, stderr)
                 self.assertIn(reason, lines[0])
+                if scenario == 'controller-options-mismatch':
+                    self.assertIn('mit anderen Einstellungen', lines[0])
+                    self.assertTrue(lines[0].endswith('(0x8007139f).'), lines[0])
                 self.assertEqual(boxes, [(True, lines[0])])
                 self.assertEqual(matching(records, 'navigate', view=1), [])
                 self.assert_kept_the_runtime_rules(records)
@@ -671,11 +677,12 @@ class HungRunningShell(unittest.TestCase):
 
 
 class HeldProfileFolder(unittest.TestCase, RuntimeRules):
-    """The profile folder is still held by the browser process of a previous run: the runtime
-    answers the environment's creation with ERROR_INVALID_STATE."""
+    """A running instance on the profile folder has other environment options (a previous run of
+    another version, still closing): the runtime answers the environment's creation with
+    ERROR_INVALID_STATE."""
 
     def test_released_soon_the_shell_asks_again_and_works(self):
-        status, stderr, boxes, records = self.run_with('profile-folder-held-once')
+        status, stderr, boxes, records = self.run_with('options-mismatch-once')
         self.assertEqual(status, 0, stderr)
         self.assertEqual(boxes, [])
         self.assertEqual(len(matching(records, 'environment_refused')), 1)
@@ -684,12 +691,13 @@ class HeldProfileFolder(unittest.TestCase, RuntimeRules):
         self.assert_kept_the_runtime_rules(records)
 
     def test_held_for_good_the_shell_gives_up_visibly_with_status_1(self):
-        status, stderr, boxes, records = self.run_with('profile-folder-held')
+        status, stderr, boxes, records = self.run_with('options-mismatch')
         self.assertEqual(status, 1, stderr)
         self.assertGreater(len(matching(records, 'environment')), 1, 'asked again')
         lines = [line for line in stderr.splitlines() if line.startswith(WEB_VIEW_FAILURE)]
         self.assertEqual(len(lines), 1, stderr)
-        self.assertIn('Profilordner', lines[0])
+        self.assertIn('läuft bereits eine Web-Ansicht mit anderen Einstellungen', lines[0])
+        self.assertNotIn('benutzt', lines[0])
         # In German, in a box owned by the main window, with the standard-error line's text.
         self.assertEqual(boxes, [(True, lines[0])])
         self.assertEqual(matching(records, 'navigate'), [])
@@ -833,6 +841,7 @@ class PageRecovery(unittest.TestCase, DrivenShell):
         self.assert_kept_the_runtime_rules(records)
 
     def test_unreachable_erp_shows_the_shells_page_and_is_tried_again(self):
+        # The host name did not resolve: no server answered (HttpStatusCode 0).
         self.start_shell('idle,navigation-failed')
         page = wait_until(lambda: [r for r in self.events('navigate', view=1)
                                    if r['uri'].startswith(UNREACHABLE_PAGE)], 60,
@@ -842,9 +851,9 @@ class PageRecovery(unittest.TestCase, DrivenShell):
                    'the ERP tried again')
         records = self.quit_through_the_menu()
         query = urllib.parse.parse_qs(urllib.parse.urlsplit(page['uri']).query)
-        # The failed address, and the runtime's CONNECTION_ABORTED in the shell's words.
+        # The failed address, and the runtime's HOST_NAME_NOT_RESOLVED in the shell's words.
         self.assertEqual(query, {'adresse': [LOGIN], 'grund': [
-            'Die Verbindung zum Server ist fehlgeschlagen. (CONNECTION_ABORTED)']})
+            'Der Server wurde nicht gefunden. Bitte prüfen Sie die Internetverbindung.']})
         self.assertEqual([(r['uri'], r['cancelled']) for r in
                           matching(records, 'navigation_starting', view=1)],
                          [(LOGIN, False), (page['uri'], False), (LOGIN, False)])
@@ -852,6 +861,109 @@ class PageRecovery(unittest.TestCase, DrivenShell):
                          [LOGIN])
         self.assert_kept_the_runtime_rules(records)
 
+
+
+# The person's Downloads folder as the system names it (FOLDERID_Downloads).
+DOWNLOADS_KEY = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders'
+DOWNLOADS_VALUE = '{374DE290-123F-4565-9164-39C4925E467B}'
+
+
+class DownloadsFolder:
+    """A Downloads folder of the test's own for the shell's downloads (the prefix's own is the
+    machine's home folder)."""
+
+    def use_downloads_folder(self):
+        folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
+        self.addCleanup(shutil.rmtree, folder, True)
+        desktop = WineDesktop()
+        try:
+            status, out = desktop.wine('reg', 'add', DOWNLOADS_KEY, '/v', DOWNLOADS_VALUE, '/t',
+                                       'REG_EXPAND_SZ', '/d', windows_name(folder), '/f')
+            self.assertEqual(status, 0, out)
+        finally:
+            desktop.close()
+        self.addCleanup(self.forget_downloads_folder)
+        return folder
+
+    def forget_downloads_folder(self):
+        desktop = WineDesktop()
+        try:
+            desktop.wine('reg', 'delete', DOWNLOADS_KEY, '/v', DOWNLOADS_VALUE, '/f')
+        finally:
+            desktop.close()
+
+
+CERTIFICATE_PAGE = 'http://tarmel.localhost/zertifikat-abgelehnt.html?'
+SHELL_PAGES = ('http://tarmel.localhost/nicht-erreichbar.html',
+               'http://tarmel.localhost/zertifikat-abgelehnt.html')
+
+
+class FailedLoadsAsTheRuntimeShowsThem(unittest.TestCase, DrivenShell, DownloadsFolder):
+    """Navigations the runtime completes with IsSuccess FALSE although a server answered, as its
+    reference describes each: the runtime's own showing stays, and the shell neither puts its
+    page about an unreachable ERP in its place nor loads the address again. The shell's retry
+    timer starts only together with that page (the controller's unit table holds that a server's
+    answer starts none), so the record up to the end of the run shows every load there was."""
+
+    def loads_after_the_completion(self, scenario):
+        """The shell on its login page with `scenario`: waits for the failed completion, ends the
+        shell through its menu; (the completion, the loads of the main web view, the record)."""
+        self.start_shell('idle,' + scenario)
+        completed = wait_until(lambda: self.events('navigation_completed', view=1), 60,
+                               'the completion')[0]
+        records = self.quit_through_the_menu()
+        return completed, [r['uri'] for r in matching(records, 'navigation_starting', view=1)], \
+            records
+
+    def test_an_error_page_a_login_prompt_and_a_stopped_page_stay(self):
+        # (scenario, WebErrorStatus, HttpStatusCode)
+        cases = [('erp-not-found', 0, 404), ('erp-login-prompt', 17, 401),
+                 ('erp-proxy-login', 18, 407), ('erp-stopped', 9, 200)]
+        for scenario, status, http_status in cases:
+            with self.subTest(scenario):
+                completed, loads, records = self.loads_after_the_completion(scenario)
+                self.assertEqual((completed['success'], completed['web_error_status'],
+                                  completed['http_status']), (False, status, http_status))
+                # The server's document committed and stays; nothing loaded after it.
+                self.assertEqual(loads, [LOGIN])
+                self.assertEqual(len(matching(records, 'navigation_completed', view=1)), 1)
+                self.assert_kept_the_runtime_rules(records)
+            # Each case's desktop and wineserver end before the next case starts its own.
+            self.doCleanups()
+
+    def test_a_download_link_saves_one_file_once(self):
+        folder = self.use_downloads_folder()
+        self.start_shell('idle,download-link')
+        wait_until(lambda: self.events('download_state', state=2), 60, 'the saved export')
+        records = self.quit_through_the_menu()
+        export = ERP_ORIGIN + '/erp/export/rezepte'
+        self.assertEqual([r['uri'] for r in matching(records, 'navigation_starting', view=1)],
+                         [LOGIN, export])
+        self.assertEqual([(r['success'], r['http_status']) for r in
+                          matching(records, 'navigation_completed', view=1)],
+                         [(True, 200), (False, 200)])
+        self.assertEqual([d['uri'] for d in matching(records, 'download_starting')], [export])
+        self.assertEqual(sorted(os.listdir(folder)), ['rezepte'])
+        self.assert_kept_the_runtime_rules(records)
+
+    def test_a_refused_certificate_gets_its_own_page_and_no_retry(self):
+        self.start_shell('idle,erp-certificate-expired')
+        page = wait_until(lambda: [r for r in self.events('navigate', view=1)
+                                   if r['uri'].startswith(CERTIFICATE_PAGE)], 60,
+                          'the page about the certificate')[0]
+        wait_until(lambda: [r for r in self.events('navigation_completed', view=1)
+                            if r['success']], 60, 'the page shown')
+        records = self.quit_through_the_menu()
+        query = urllib.parse.parse_qs(urllib.parse.urlsplit(page['uri']).query)
+        self.assertEqual(query, {'adresse': [LOGIN], 'grund': [
+            'Das Sicherheitszertifikat des Servers ist abgelaufen oder noch nicht gültig.']})
+        # Shown as the shell's own load, and nothing loaded after it: no loop.
+        self.assertEqual([(r['uri'], r['cancelled']) for r in
+                          matching(records, 'navigation_starting', view=1)],
+                         [(LOGIN, False), (page['uri'], False)])
+        self.assertFalse([r for r in matching(records, 'navigate', view=1)
+                          if r['uri'].startswith(SHELL_PAGES[0])])
+        self.assert_kept_the_runtime_rules(records)
 
 
 class PageWindowsAndKeys(unittest.TestCase, DrivenShell):
@@ -952,34 +1064,9 @@ class PageWindowsAndKeys(unittest.TestCase, DrivenShell):
             "refused a new window that a script opened without a person's click or key")
 
 
-# The person's Downloads folder as the system names it (FOLDERID_Downloads).
-DOWNLOADS_KEY = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders'
-DOWNLOADS_VALUE = '{374DE290-123F-4565-9164-39C4925E467B}'
-
-
-class Downloads(unittest.TestCase, DrivenShell):
+class Downloads(unittest.TestCase, DrivenShell, DownloadsFolder):
     """Downloads the stand-in starts on the main web view, saved into a Downloads folder of the
     test's own (the prefix's own is the machine's home folder)."""
-
-    def use_downloads_folder(self):
-        folder = tempfile.mkdtemp(dir=os.path.join(BUILD, 'tests'))
-        self.addCleanup(shutil.rmtree, folder, True)
-        desktop = WineDesktop()
-        try:
-            status, out = desktop.wine('reg', 'add', DOWNLOADS_KEY, '/v', DOWNLOADS_VALUE, '/t',
-                                       'REG_EXPAND_SZ', '/d', windows_name(folder), '/f')
-            self.assertEqual(status, 0, out)
-        finally:
-            desktop.close()
-        self.addCleanup(self.forget_downloads_folder)
-        return folder
-
-    def forget_downloads_folder(self):
-        desktop = WineDesktop()
-        try:
-            desktop.wine('reg', 'delete', DOWNLOADS_KEY, '/v', DOWNLOADS_VALUE, '/f')
-        finally:
-            desktop.close()
 
     def test_an_erp_export_is_saved_under_a_free_name_with_the_notice(self):
         # The name the runtime chose for the export (the stand-in: its address's last segment)
@@ -1022,6 +1109,31 @@ class Downloads(unittest.TestCase, DrivenShell):
     def test_a_program_whose_name_hides_its_extension_is_not_offered_to_open(self):
         # The word joiner after ".exe" is removed from the name before any rule reads it.
         self.assert_saved_and_not_offered_to_open('download-program-hidden-name', 'Rechnung.exe')
+    def test_a_download_that_resumes_keeps_its_name_and_tells_once(self):
+        # The first export is interrupted and resumes by itself; a second one of the same name
+        # starts while the first is interrupted.
+        folder = self.use_downloads_folder()
+        self.start_shell('idle,download-resumed')
+        wait_until(lambda: len(self.events('download_state', state=2)) == 2, 60,
+                   'both downloads completed')
+        # The last notice is the resumed download's, saved under its own name.
+        notice = wait_until(lambda: self.notice_of('rezepte gespeichert'), 60,
+                            'the notice of the resumed download')
+        records = self.quit_through_the_menu()
+        decided = [d['path'] for d in matching(records, 'download_decided')]
+        self.assertEqual(decided, [windows_name(os.path.join(folder, 'rezepte')),
+                                   windows_name(os.path.join(folder, 'rezepte (1)'))])
+        self.assertEqual([(r['path'], r['state']) for r in matching(records, 'download_state')],
+                         [(decided[0], 1), (decided[1], 2), (decided[0], 0), (decided[0], 2)])
+        self.assertEqual(notice, ['Static\trezepte gespeichert', 'Button\tÖffnen',
+                                  'Button\tIm Ordner anzeigen', 'Button\tSchließen'])
+        self.assertEqual(sorted(os.listdir(folder)), ['rezepte', 'rezepte (1)'])
+        self.assert_kept_the_runtime_rules(records)
+
+    def notice_of(self, message):
+        """The notice's controls while its message is `message`, else None."""
+        lines = self.desktop.wine(PROBE, 'controls', APP_TITLE)[1].splitlines()
+        return lines if lines and lines[0] == 'Static\t' + message else None
 
     def test_a_foreign_download_without_a_click_is_cancelled(self):
         self.use_downloads_folder()
@@ -1124,7 +1236,8 @@ class StandInEnforcesTheRuntimeRules(unittest.TestCase):
 
     def test_a_browser_process_exit_closes_every_web_view_of_its_environment(self):
         lines, records = self.play('browser-exit', 'browser-process-failed')
-        self.assertIn('process_failed 0 3', lines)  # BROWSER_PROCESS_EXITED, CRASHED
+        # BROWSER_PROCESS_EXITED, always with the reason UNEXPECTED.
+        self.assertIn('process_failed 0 0', lines)
         # The dead web view and its environment refuse; a new environment works.
         self.assertIn('Navigate ' + CLOSED, lines)
         self.assertIn('CreateCoreWebView2Controller ' + CLOSED, lines)
@@ -1145,15 +1258,21 @@ class StandInEnforcesTheRuntimeRules(unittest.TestCase):
                          [True, True])
 
     def test_failed_loads_of_the_erp_carry_their_web_error_status(self):
-        statuses = [('erp-connection-aborted', 9), ('erp-timeout', 7), ('erp-disconnected', 11),
-                    ('erp-cannot-connect', CANNOT_CONNECT), ('erp-host-name-not-resolved', 13),
-                    ('erp-operation-canceled', 14)]
-        for scenario, status in statuses:
+        # (scenario, WebErrorStatus, HttpStatusCode: 0 where no server answered)
+        statuses = [('erp-stopped', 9, 200), ('erp-timeout', 7, 0), ('erp-disconnected', 11, 0),
+                    ('erp-cannot-connect', CANNOT_CONNECT, 0),
+                    ('erp-host-name-not-resolved', 13, 0), ('erp-operation-canceled', 14, 0),
+                    ('erp-not-found', 0, 404), ('erp-server-error', 0, 500),
+                    ('erp-login-prompt', 17, 401), ('erp-proxy-login', 18, 407),
+                    ('erp-certificate-expired', 2, 0)]
+        for scenario, status, http_status in statuses:
             with self.subTest(scenario=scenario):
                 lines, records = self.play('load-once', scenario)
                 completed = matching(records, 'navigation_completed', view=1)
-                self.assertEqual([(r['success'], r['web_error_status']) for r in completed],
-                                 [(False, status)])
+                self.assertEqual([(r['success'], r['web_error_status'], r['http_status'])
+                                  for r in completed], [(False, status, http_status)])
+                # ICoreWebView2NavigationCompletedEventArgs2 tells the host the same.
+                self.assertIn('http_status %d' % http_status, lines)
                 self.assertIn('navigation_completed 0 %d' % status, lines)
 
     def test_the_erp_unreachable_twice_then_reachable(self):

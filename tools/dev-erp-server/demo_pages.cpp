@@ -177,4 +177,15 @@ std::optional<std::string> section_page(std::string_view path, const PageOptions
   return std::nullopt;
 }
 
+std::string error_page(unsigned status, const PageOptions& options) {
+  if (status == 404)
+    return page("Seite nicht gefunden",
+                "<h1>404 – Seite nicht gefunden</h1><p>Diese Seite gibt es im ERP nicht.</p>",
+                options);
+  return page("Serverfehler",
+              "<h1>" + std::to_string(status) +
+                  " – Serverfehler</h1><p>Das ERP konnte die Anfrage nicht bearbeiten.</p>",
+              options);
+}
+
 }  // namespace tarmel::dev_erp

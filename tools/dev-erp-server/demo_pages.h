@@ -23,4 +23,8 @@ std::string login_page(const PageOptions& options);
 // The section page of a route path of the shell's menu, or nothing for an unknown path.
 std::optional<std::string> section_page(std::string_view path, const PageOptions& options);
 
+// The ERP's own page for an HTTP error `status` (404 for an unknown path, 500 for a failure of
+// the server), as a real ERP sends one with its status.
+std::string error_page(unsigned status, const PageOptions& options);
+
 }  // namespace tarmel::dev_erp

@@ -7,8 +7,9 @@
 //
 // --log writes every request as a JSON line; --test-probes adds a script to every page that
 // reports the user agent, the viewport size and window.print() calls to POST /__probe, and
-// lets a page's query ask for a content security policy (?csp=...). --tls-port serves the
-// same pages over https as well, with the given PEM certificate and key.
+// lets a page's query ask for a content security policy (?csp=...) and /erp/__serverfehler
+// answer 500 with the ERP's error page. An unknown path gets the ERP's 404 page. --tls-port
+// serves the same pages over https as well, with the given PEM certificate and key.
 #include <libsoup/soup.h>
 
 #include <cstdio>
@@ -77,6 +78,13 @@ void respond_html(SoupServerMessage* message, const std::string& html) {
   soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
   soup_server_message_set_response(message, "text/html; charset=utf-8", SOUP_MEMORY_COPY,
                                    html.data(), html.size());
+}
+
+// The ERP's own error page with its status.
+void respond_error(SoupServerMessage* message, unsigned status,
+                   const tarmel::dev_erp::PageOptions& page) {
+  respond_html(message, tarmel::dev_erp::error_page(status, page));
+  soup_server_message_set_status(message, status, nullptr);
 }
 
 void respond_file(SoupServerMessage* message, const tarmel::dev_erp::DemoFile& file) {
@@ -183,7 +191,10 @@ void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTabl
   if (route == "/erp/login") return respond_html(message, tarmel::dev_erp::login_page(page));
   if (auto html = tarmel::dev_erp::section_page(route, page)) return respond_html(message, *html);
   if (auto file = tarmel::dev_erp::demo_file(route)) return respond_file(message, *file);
-  soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
+  // A failing section of the ERP, for the end-to-end tests.
+  if (server->options.test_probes && route == "/erp/__serverfehler")
+    return respond_error(message, SOUP_STATUS_INTERNAL_SERVER_ERROR, page);
+  respond_error(message, SOUP_STATUS_NOT_FOUND, page);
 }
 
 bool parse_options(int argc, char** argv, ServerOptions& options) {

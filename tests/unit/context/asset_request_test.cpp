@@ -29,7 +29,8 @@ TEST(AssetRequest, EveryOtherPathOfTheBuiltInStoreGivesTheSplashPage) {
 TEST(AssetRequest, ThePagesAboutALostPageAnswerUnderTheirOwnPaths) {
   const AssetStore store = built_in_asset_store();
   const std::vector<std::uint8_t> splash = *store.get("/index.html");
-  for (const char* page : {"/nicht-erreichbar.html", "/abgestuerzt.html"}) {
+  for (const char* page :
+       {"/nicht-erreichbar.html", "/abgestuerzt.html", "/zertifikat-abgelehnt.html"}) {
     const std::string path = std::string(page) + "?adresse=https%3A%2F%2Ferp.example%2F";
     auto response = resolve_asset_request(store, path);
     ASSERT_TRUE(response.ok()) << path;

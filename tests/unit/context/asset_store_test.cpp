@@ -30,8 +30,9 @@ TEST(BuiltInAssetStore, HoldsTheSplashPageThePagesAboutALostPageAndTheirStyleShe
     EXPECT_LT(asset.compressed.size(), bytes->size()) << asset.key;
   }
   std::sort(keys.begin(), keys.end());
-  EXPECT_EQ(keys, (std::vector<std::string>{"/abgestuerzt.html", "/index.html",
-                                            "/nicht-erreichbar.html", "/shell.css"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"/abgestuerzt.html", "/index.html", "/nicht-erreichbar.html",
+                                      "/shell.css", "/zertifikat-abgelehnt.html"}));
 }
 
 TEST(BuiltInAssetStore, HasNoPolicyHashes) {

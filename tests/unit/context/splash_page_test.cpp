@@ -159,7 +159,8 @@ TEST(SplashPage, SharedStyleSheetHasExactlyTheseRules) {
 // Every page of the shell links the shared sheet and carries no style of its own.
 TEST(SplashPage, EveryPageOfTheShellLinksTheSharedStyleSheet) {
   const AssetStore store = built_in_asset_store();
-  for (const char* key : {"/index.html", "/nicht-erreichbar.html", "/abgestuerzt.html"}) {
+  for (const char* key : {"/index.html", "/nicht-erreichbar.html", "/abgestuerzt.html",
+                          "/zertifikat-abgelehnt.html"}) {
     const std::string page = testing::as_text(*store.get(key));
     EXPECT_NE(between(page, "<head>", "</head>").find(STYLE_SHEET_LINK), std::string::npos) << key;
     EXPECT_EQ(page.find("<style"), std::string::npos) << key;

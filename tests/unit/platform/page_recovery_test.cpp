@@ -107,10 +107,18 @@ TEST(UnreachablePage, ShownOnlyForAFailureToReachTheErpOrigin) {
       {"https://erp.example/erp/patienten?x=1#y", LoadFailureKind::HostNotFound, true},
       {"https://ERP.example:443/erp", LoadFailureKind::TimedOut, true},  // the same origin
       {"https://erp.example/", LoadFailureKind::NetworkDown, true},
-      {"https://erp.example/erp", LoadFailureKind::OtherFailure, true},
-      // A newer load, the user or the engine stopped it: nothing failed to reach the ERP.
+      {"https://erp.example/erp", LoadFailureKind::ConnectionLost, true},
+      // A newer load, the page, the user or the engine stopped it: nothing failed to reach
+      // the ERP.
       {"https://erp.example/erp/login", LoadFailureKind::Cancelled, false},
       {"https://erp.example/erp/bericht.pdf", LoadFailureKind::Interrupted, false},
+      // A server answered (its error page, a login prompt): the engine shows what it sent.
+      {"https://erp.example/erp/gesperrt", LoadFailureKind::ServerAnswered, false},
+      // Whether a server answered is not known: the engine's handling stays.
+      {"https://erp.example/erp", LoadFailureKind::OtherFailure, false},
+      // A certificate refused has a page of its own, never this one with its retries.
+      {"https://erp.example/erp", LoadFailureKind::CertificateExpired, false},
+      {"https://erp.example/erp", LoadFailureKind::CertificateInvalid, false},
       // Not the ERP origin: another scheme, host, port, or a look-alike host.
       {"http://erp.example/erp/login", LoadFailureKind::Refused, false},
       {"https://erp.example:8443/erp/login", LoadFailureKind::Refused, false},
@@ -147,9 +155,9 @@ TEST(UnreachablePage, SaysWhyInPlainGermanWords) {
        "Der Server hat nicht rechtzeitig geantwortet."},
       {LoadFailureKind::NetworkDown, "Network unreachable",
        "Dieser Computer ist nicht mit dem Netzwerk verbunden."},
-      {LoadFailureKind::OtherFailure, "Unacceptable TLS certificate",
-       "Die Verbindung zum Server ist fehlgeschlagen. (Unacceptable TLS certificate)"},
-      {LoadFailureKind::OtherFailure, "", "Die Verbindung zum Server ist fehlgeschlagen."},
+      {LoadFailureKind::ConnectionLost, "CONNECTION_RESET",
+       "Die Verbindung zum Server ist fehlgeschlagen. (CONNECTION_RESET)"},
+      {LoadFailureKind::ConnectionLost, "", "Die Verbindung zum Server ist fehlgeschlagen."},
   };
   for (const Case& c : cases) {
     LoadFailure failure{c.kind, c.engine_message};
@@ -160,13 +168,51 @@ TEST(UnreachablePage, SaysWhyInPlainGermanWords) {
   }
 }
 
+// A refused certificate of any web address: the page names the cause in German (the computer's
+// clock is the page's own text) and carries the address; nothing else brings it.
+TEST(CertificatePage, NamesTheCertificateForEveryRefusedOneAndNothingElse) {
+  struct Case {
+    const char* failed_url;
+    LoadFailureKind kind;
+    const char* reason;  // nullptr: no page
+  };
+  const Case cases[] = {
+      {"https://erp.example/erp", LoadFailureKind::CertificateExpired,
+       "Das Sicherheitszertifikat des Servers ist abgelaufen oder noch nicht gültig."},
+      {"https://erp.example/erp", LoadFailureKind::CertificateWrongHost,
+       "Das Sicherheitszertifikat des Servers gilt nicht für diese Adresse."},
+      {"https://erp.example/erp", LoadFailureKind::CertificateRevoked,
+       "Das Sicherheitszertifikat des Servers wurde widerrufen."},
+      {"https://other.example:8443/x?y=1", LoadFailureKind::CertificateInvalid,
+       "Das Sicherheitszertifikat des Servers ist nicht vertrauenswürdig."},
+      {"https://erp.example/erp", LoadFailureKind::Refused, nullptr},
+      {"https://erp.example/erp", LoadFailureKind::ServerAnswered, nullptr},
+      {"https://erp.example/erp", LoadFailureKind::OtherFailure, nullptr},
+      {"https://erp.example/erp", LoadFailureKind::Cancelled, nullptr},
+      // Only a web address is named and offered again.
+      {"tarmel://localhost/index.html", LoadFailureKind::CertificateInvalid, nullptr},
+      {"not a url", LoadFailureKind::CertificateExpired, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failed_url);
+    const LoadFailure failure{c.kind, "engine text"};
+    auto page = certificate_page_address(c.failed_url, failure);
+    ASSERT_EQ(page.has_value(), c.reason != nullptr);
+    if (!page) continue;
+    EXPECT_EQ(page->rfind(ASSETS + "zertifikat-abgelehnt.html?", 0), 0u) << *page;
+    EXPECT_FALSE(is_unreachable_page(*page));
+    EXPECT_EQ(query_value(*page, PAGE_ADDRESS_KEY), url::parse(c.failed_url)->href());
+    EXPECT_EQ(query_value(*page, PAGE_REASON_KEY), c.reason);
+  }
+}
+
 // Whatever the address or the engine's text hold, they arrive whole as query values of the
 // shell's own page: nothing in them ends the value, adds a key or changes the page.
 TEST(ShellPages, CarryAddressAndReasonWholeInTheQuery) {
   const std::string hostile_reason = "<img src=x onerror=alert(1)>&adresse=javascript:alert(1)#x";
   const std::string failed = "https://erp.example/erp/<b>fett</b>?a=1&grund=x#frag";
   auto page =
-      unreachable_page_address(ERP, failed, {LoadFailureKind::OtherFailure, hostile_reason});
+      unreachable_page_address(ERP, failed, {LoadFailureKind::ConnectionLost, hostile_reason});
   ASSERT_TRUE(page.has_value());
   EXPECT_EQ(page->rfind(ASSETS + "nicht-erreichbar.html?", 0), 0u) << *page;
   EXPECT_EQ(page->find_first_of("<>#\" "), std::string::npos) << *page;

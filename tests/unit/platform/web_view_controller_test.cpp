@@ -208,6 +208,8 @@ TEST(WebViewControllerRecovery, ALostPageIsLoadedAgainOrExplained) {
   const std::string unreachable =
       *unreachable_page_address(ERP, ERP_PAGE, {LoadFailureKind::Refused, "engine text"});
   const std::string crashed = crashed_page_address(ERP_PAGE);
+  const std::string certificate =
+      *certificate_page_address(ERP_PAGE, {LoadFailureKind::CertificateExpired, "engine text"});
   const auto retry = [](WebViewController& c, RecordingDriver&) { c.retry_due(); };
   const auto network = [](WebViewController& c, RecordingDriver&) { c.network_available(); };
   struct Case {
@@ -284,6 +286,33 @@ TEST(WebViewControllerRecovery, ALostPageIsLoadedAgainOrExplained) {
        {{"foreign", fails("https://example.org/", LoadFailureKind::Refused, false), {}},
         {"cancelled", fails(ERP_PAGE, LoadFailureKind::Cancelled, false), {}},
         {"interrupted", fails(ERP_PAGE, LoadFailureKind::Interrupted, false), {}}}},
+      {"a server's answer (error page, login prompt) stays and is never tried again",
+       {},
+       true,
+       {{"answered", fails(ERP_PAGE, LoadFailureKind::ServerAnswered, false), {}},
+        {"shown", shows(ERP_PAGE), {}},
+        {"timer", retry, {}},
+        {"network", network, {}}}},
+      {"a refused certificate shows its page without retries, in pop-ups too",
+       {true, false},
+       true,
+       {{"refused",
+         fails(ERP_PAGE, LoadFailureKind::CertificateExpired, true),
+         {"load " + certificate}},
+        {"page shown", shows(certificate), {}},
+        {"timer", retry, {}},
+        {"network", network, {}}}},
+      {"a refused certificate while the ERP was being tried again ends the retrying",
+       {},
+       true,
+       {{"fails",
+         fails(ERP_PAGE, LoadFailureKind::Refused, true),
+         {"retry in 30", "watch network", "load " + unreachable}},
+        {"page shown", shows(unreachable), {}},
+        {"refused",
+         fails(ERP_PAGE, LoadFailureKind::CertificateExpired, true),
+         {"no retry", "ignore network", "load " + certificate}},
+        {"timer", retry, {}}}},
       {"a pop-up is not recovered",
        {true, false},
        true,
@@ -295,7 +324,8 @@ TEST(WebViewControllerRecovery, ALostPageIsLoadedAgainOrExplained) {
        false,
        {{"shown", shows(ERP_PAGE), {}},
         {"crash", gone(ProcessGone::RendererCrashed, 0), {}},
-        {"fails", fails(ERP_PAGE, LoadFailureKind::Refused, false), {}}}},
+        {"fails", fails(ERP_PAGE, LoadFailureKind::Refused, false), {}},
+        {"refused", fails(ERP_PAGE, LoadFailureKind::CertificateExpired, false), {}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -20,16 +20,16 @@ struct Scenario {
 // be combined.
 constexpr Scenario SCENARIOS[] = {
     {"no-runtime", "GetAvailableCoreWebView2BrowserVersionString finds no installed runtime"},
-    {"profile-folder-held-once",
+    {"options-mismatch-once",
      "the first environment creation completes with HRESULT_FROM_WIN32(ERROR_INVALID_STATE), as "
-     "when the user data folder is still in use by another environment's browser process; the "
-     "next ones succeed"},
-    {"profile-folder-held", "every environment creation completes with that error"},
+     "when a running instance on the same user data folder has other environment options (a "
+     "previous run of another version still closing); the next ones succeed"},
+    {"options-mismatch", "every environment creation completes with that error"},
     {"idle",
      "the main web view plays no page calls and closes no window: the test drives the shell"},
     {"browser-process-failed",
      "after the main web view's first navigation: the browser process exits: ProcessFailed "
-     "(BROWSER_PROCESS_EXITED, reason CRASHED) on every web view of that environment, which are "
+     "(BROWSER_PROCESS_EXITED, reason UNEXPECTED) on every web view of that environment, which are "
      "closed from then on (calls fail with ERROR_INVALID_STATE, and so does creating a controller "
      "from that environment)"},
     {"render-process-failed",
@@ -39,8 +39,29 @@ constexpr Scenario SCENARIOS[] = {
      "after the main web view's first navigation: ProcessFailed, RENDER_PROCESS_UNRESPONSIVE "
      "(reason UNRESPONSIVE); the page and the web view stay"},
     {"navigation-failed",
-     "the main web view's first navigation completes with IsSuccess FALSE, CONNECTION_ABORTED"},
-    {"erp-connection-aborted", "every load of the ERP's origin fails: CONNECTION_ABORTED"},
+     "the main web view's first navigation reaches no server: IsSuccess FALSE, "
+     "HOST_NAME_NOT_RESOLVED, HttpStatusCode 0"},
+    {"erp-not-found",
+     "every load of the ERP's origin is answered 404 with the server's page: it commits, then "
+     "IsSuccess FALSE, UNKNOWN, HttpStatusCode 404"},
+    {"erp-server-error", "the same with the server's 500 page: HttpStatusCode 500"},
+    {"erp-login-prompt",
+     "every load of the ERP's origin asks for a login: VALID_AUTHENTICATION_CREDENTIALS_REQUIRED, "
+     "HttpStatusCode 401"},
+    {"erp-proxy-login",
+     "every load of the ERP's origin meets a proxy that asks for a login: "
+     "VALID_PROXY_AUTHENTICATION_REQUIRED, HttpStatusCode 407"},
+    {"erp-stopped",
+     "every page of the ERP's origin runs window.stop(): it commits, then IsSuccess FALSE, "
+     "CONNECTION_ABORTED, HttpStatusCode 200"},
+    {"erp-certificate-expired",
+     "every load of the ERP's origin fails on the server's certificate: CERTIFICATE_EXPIRED, "
+     "HttpStatusCode 0"},
+    {"download-link",
+     "after the main web view's first navigation the person clicks the ERP's export link "
+     "(/erp/export/rezepte): that navigation, and every later one to it, commits nothing, "
+     "completes with IsSuccess FALSE (CONNECTION_ABORTED, HttpStatusCode 200) and is followed by "
+     "DownloadStarting (rezepte.csv)"},
     {"erp-cannot-connect", "every load of the ERP's origin fails: CANNOT_CONNECT"},
     {"erp-host-name-not-resolved", "every load of the ERP's origin fails: HOST_NAME_NOT_RESOLVED"},
     {"erp-timeout", "every load of the ERP's origin fails: TIMEOUT"},
@@ -86,6 +107,10 @@ constexpr Scenario SCENARIOS[] = {
     {"download-program-hidden-name",
      "DownloadStarting for an ERP export named Rechnung.exe and a word joiner (U+2060) that "
      "holds a program (MZ)"},
+    {"download-resumed",
+     "DownloadStarting for an ERP export (rezepte) that is interrupted (FILE_HASH_MISMATCH, "
+     "CanResume TRUE) and resumes by itself 1.5 s later: IN_PROGRESS, then COMPLETED; 0.5 s after "
+     "the first, a second download of the same export, which completes at once"},
     {"zoom-keys",
      "AcceleratorKeyPressed (KEY_DOWN, Ctrl held) for VK_OEM_PLUS, VK_ADD, VK_OEM_MINUS, "
      "VK_SUBTRACT, '0', VK_NUMPAD0, one after another; a key no handler takes goes to the "
@@ -99,6 +124,10 @@ constexpr Scenario SCENARIOS[] = {
     {"script-registration-failed",
      "the completion of the main web view's first AddScriptToExecuteOnDocumentCreated carries "
      "E_FAIL; every window is closed once the message box has come and gone"},
+    {"controller-options-mismatch",
+     "the main window's CreateCoreWebView2ControllerWithOptions returns "
+     "HRESULT_FROM_WIN32(ERROR_INVALID_STATE) at once (options unlike those of a running "
+     "instance); every window is closed once the message box has come and gone"},
     {"controller-creation-failed",
      "the main window's controller creation completes with E_FAIL and no controller; every "
      "window is closed once the message box has come and gone"},

@@ -121,6 +121,11 @@ void on_navigation_completed(ComPtr<ICoreWebView2> web_view,
             args->get_WebErrorStatus(&status);
             say("navigation_completed " + std::to_string(success) + " " +
                 std::to_string(static_cast<int>(status)));
+            ComPtr<ICoreWebView2NavigationCompletedEventArgs2> with_status;
+            int http_status = -1;
+            if (SUCCEEDED(args->QueryInterface(IID_PPV_ARGS(with_status.GetAddressOf()))))
+              with_status->get_HttpStatusCode(&http_status);
+            say("http_status " + std::to_string(http_status));
             then(success != FALSE, status);
             return S_OK;
           })

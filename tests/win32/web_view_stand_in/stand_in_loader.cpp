@@ -315,9 +315,21 @@ class ContentLoadingArgs final : public Com<UnimplementedICoreWebView2ContentLoa
 class NavigationArgs final : public Com<UnimplementedICoreWebView2NavigationStartingEventArgs,
                                         ICoreWebView2NavigationStartingEventArgs> {
  public:
-  explicit NavigationArgs(std::wstring uri) : uri_(std::move(uri)) {}
+  explicit NavigationArgs(std::wstring uri, UINT64 id = 0, bool user_initiated = false)
+      : uri_(std::move(uri)), id_(id), user_initiated_(user_initiated) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
     *uri = co_string(uri_);
+    return S_OK;
+  }
+  // "The ID of the navigation", the same in NavigationCompleted; given where the stand-in
+  // completes the navigation.
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
+    if (id_ == 0) return E_NOTIMPL;
+    *id = id_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
+    *value = user_initiated_ ? TRUE : FALSE;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
@@ -332,6 +344,8 @@ class NavigationArgs final : public Com<UnimplementedICoreWebView2NavigationStar
 
  private:
   std::wstring uri_;
+  UINT64 id_;
+  bool user_initiated_;
   BOOL cancel_ = FALSE;
 };
 
@@ -457,20 +471,41 @@ class ProcessFailedArgs final : public Com<UnimplementedICoreWebView2ProcessFail
   int exit_code_;
 };
 
+// How a navigation ends unsuccessfully, as the reference describes each case:
+// - IsSuccess "FALSE for a navigation that ended up in an error page (failures due to no
+//   network, DNS lookup failure, HTTP server responds with 4xx), but may also be FALSE for
+//   additional scenarios such as window.stop() run on navigated page";
+// - HttpStatusCode "will be 0 ... [when] the navigation failed before a response was received.
+//   For instance, if the hostname was not found, or if there was a network error";
+// - window.stop(): "HttpStatusCode may contain a success code like 200, but IsSuccess will be
+//   FALSE and WebErrorStatus will be COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED";
+// - VALID_AUTHENTICATION_CREDENTIALS_REQUIRED: "user is prompted with a login, waiting on user
+//   action ... HTTP response status code in this case is 401"; the proxy's: "... is 407".
+struct FailedNavigation {
+  COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+  int http_status = 0;
+  // The server's answer commits as the document (its own error page, the stopped page, the
+  // page under the login prompt); otherwise only the runtime's own error page can.
+  bool server_document = false;
+  // The answer is a download: the navigation ends, unsuccessfully and before DownloadStarting,
+  // and commits nothing (the runtime's issue threads, not its reference, say so).
+  bool becomes_download = false;
+};
+
 class NavigationCompletedArgs final
-    : public Com<UnimplementedICoreWebView2NavigationCompletedEventArgs,
-                 ICoreWebView2NavigationCompletedEventArgs> {
+    : public Com<UnimplementedICoreWebView2NavigationCompletedEventArgs2,
+                 ICoreWebView2NavigationCompletedEventArgs2> {
  public:
-  NavigationCompletedArgs(UINT64 id, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status)
-      : id_(id), success_(success), status_(status) {}
+  NavigationCompletedArgs(UINT64 id, std::optional<FailedNavigation> failure)
+      : id_(id), failure_(failure) {}
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override {
     STAND_IN_CHECK_THREAD();
-    *success = success_ ? TRUE : FALSE;
+    *success = failure_ ? FALSE : TRUE;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override {
     STAND_IN_CHECK_THREAD();
-    *status = status_;
+    *status = failure_ ? failure_->status : COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
@@ -478,11 +513,23 @@ class NavigationCompletedArgs final
     *id = id_;
     return S_OK;
   }
+  // A successful navigation of the stand-in's pages is answered 200.
+  HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* value) override {
+    STAND_IN_CHECK_THREAD();
+    *value = failure_ ? failure_->http_status : 200;
+    return S_OK;
+  }
+
+ protected:
+  bool answers(REFIID iid) const override {
+    return iid == __uuidof(IUnknown) ||
+           iid == __uuidof(ICoreWebView2NavigationCompletedEventArgs) ||
+           iid == __uuidof(ICoreWebView2NavigationCompletedEventArgs2);
+  }
 
  private:
   UINT64 id_;
-  bool success_;
-  COREWEBVIEW2_WEB_ERROR_STATUS status_;
+  std::optional<FailedNavigation> failure_;
 };
 
 // What a page asks for when it opens a window: the address, whether a user gesture opened it,
@@ -598,15 +645,24 @@ struct DownloadRequest {
   std::wstring content_disposition;
   std::wstring mime_type;
   bool fails = false;
-  std::string content;  // what the server sends
+  bool resumes = false;  // interrupted once, then resumed by the runtime itself
+  std::string content;   // what the server sends
 };
+
+// How long an interrupted download that resumes by itself stays interrupted.
+constexpr UINT RESUMES_AFTER_MS = 1500;
 
 // What the stand-in writes as a downloaded file's content unless a scenario names another.
 constexpr char DOWNLOADED_CONTENT[] = "Tarmel stand-in download\r\n";
 
 // ICoreWebView2DownloadOperation. The runtime documents: StateChanged "runs when the state of the
 // download changes" (IN_PROGRESS, then COMPLETED, or INTERRUPTED with an InterruptReason);
-// ResultFilePath is "the absolute path to the download file, including file name".
+// ResultFilePath is "the absolute path to the download file, including file name". An
+// interruption need not be the end: "Downloads with the following interrupt reasons may
+// automatically resume without you calling any methods: ..._SERVER_NO_RANGE,
+// ..._FILE_HASH_MISMATCH, ..._FILE_TOO_SHORT", and "Once resumed, a download is in the
+// COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS state": a download that resumes is interrupted with
+// FILE_HASH_MISMATCH (CanResume TRUE), goes back to IN_PROGRESS by itself and completes.
 class DownloadOperation final
     : public Com<UnimplementedICoreWebView2DownloadOperation, ICoreWebView2DownloadOperation> {
  public:
@@ -673,7 +729,7 @@ class DownloadOperation final
   }
   HRESULT STDMETHODCALLTYPE get_CanResume(BOOL* can_resume) override {
     STAND_IN_CHECK_THREAD();
-    *can_resume = FALSE;
+    *can_resume = state_ == COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED && request_.resumes;
     return S_OK;
   }
   void set_path(std::wstring path) { path_ = std::move(path); }
@@ -686,6 +742,17 @@ class DownloadOperation final
     ComPtr<DownloadOperation> self(this);
     later(20, [self]() {
       if (self->state_ != COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) return;
+      if (self->request_.resumes && !self->resumed_) {
+        self->resumed_ = true;
+        self->finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED,
+                     COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_HASH_MISMATCH);
+        return later(RESUMES_AFTER_MS, [self]() {
+          if (self->state_ != COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED) return;
+          self->finish(COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS,
+                       COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE);
+          self->transfer();
+        });
+      }
       if (self->request_.fails)
         return self->finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED,
                             COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED);
@@ -713,6 +780,7 @@ class DownloadOperation final
     *out = co_string(value);
     return S_OK;
   }
+  // The state changes (to an end, or back to IN_PROGRESS): recorded, then StateChanged.
   void finish(COREWEBVIEW2_DOWNLOAD_STATE state, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason) {
     state_ = state;
     reason_ = reason;
@@ -732,6 +800,7 @@ class DownloadOperation final
   std::wstring path_;
   COREWEBVIEW2_DOWNLOAD_STATE state_ = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
   COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason_ = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
+  bool resumed_ = false;
   Handlers<ICoreWebView2StateChangedEventHandler> state_handlers_;
 };
 
@@ -980,9 +1049,9 @@ std::vector<HWND> parents;
 void start_scenario();
 void close_every_window_after_the_message_box();
 void raise_asked_failures(WebView& web_view, const std::wstring& first_address);
-std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> navigation_failure(int view,
-                                                                const std::wstring& target,
-                                                                UINT64 navigation);
+std::optional<FailedNavigation> navigation_failure(int view, const std::wstring& target,
+                                                   UINT64 navigation);
+std::optional<DownloadRequest> download_of_navigation(const std::wstring& target);
 // Environments whose browser process the stand-in let exit (scenario "browser-process-failed").
 std::vector<int> exited_environments;
 bool browser_exited(int environment) {
@@ -1264,21 +1333,33 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
   // document whose ContentLoading says IsErrorPage) unless IsBuiltInErrorPageEnabled is off.
   void load(const std::wstring& target) {
     navigated_ = true;
-    const UINT64 navigation = ++navigations_;
     ComPtr<WebView> self(this);
-    later(1, [self, target, navigation]() {
+    later(1, [self, target]() {
       if (self->closed_ || browser_exited(self->belonging_.environment)) return;
-      if (self->raise_navigation(target, false)) return;
-      const auto failure = navigation_failure(self->number_, target, navigation);
-      if (!failure || self->settings_->built_in_error_page()) {
-        self->commit_document(target);
-        if (failure) self->page_values_.clear();
-        auto args = make<ContentLoadingArgs>(failure.has_value());
-        for (auto& handler : self->content_loading_handlers_.current())
-          handler->Invoke(self.Get(), args.Get());
-      }
-      self->raise_navigation_completed(navigation, failure);
+      self->navigate_top_level(target, false);
     });
+  }
+  // A top-level navigation to `target` (the host's, or a link the person clicked): announced;
+  // unless a handler cancels it, the document commits, with the server's answer or the
+  // runtime's error page, then it completes as a scenario asks. An answer that is a download
+  // commits nothing and completes before DownloadStarting.
+  void navigate_top_level(const std::wstring& target, bool user_initiated) {
+    const UINT64 navigation = ++navigations_;
+    if (raise_navigation(target, false, navigation, user_initiated)) return;
+    const auto failure = navigation_failure(number_, target, navigation);
+    const bool commits = !failure || failure->server_document ||
+                         (!failure->becomes_download && settings_->built_in_error_page());
+    if (commits) {
+      commit_document(target);
+      const bool error_page = failure && !failure->server_document;
+      if (error_page) page_values_.clear();
+      auto args = make<ContentLoadingArgs>(error_page);
+      for (auto& handler : content_loading_handlers_.current()) handler->Invoke(this, args.Get());
+    }
+    raise_navigation_completed(navigation, failure);
+    if (failure && failure->becomes_download) {
+      if (auto download = download_of_navigation(target)) raise_download(*download);
+    }
   }
 
   // The shown document's per-document id, as the shell's transport gives each document one
@@ -1320,8 +1401,9 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
     for (auto& handler : content_loading_handlers_.current()) handler->Invoke(this, args.Get());
   }
   // Returns whether a handler cancelled the navigation.
-  bool raise_navigation(const std::wstring& uri, bool frame) {
-    auto args = make<NavigationArgs>(uri);
+  bool raise_navigation(const std::wstring& uri, bool frame, UINT64 navigation = 0,
+                        bool user_initiated = false) {
+    auto args = make<NavigationArgs>(uri, navigation, user_initiated);
     for (auto& handler : (frame ? frame_navigation_handlers_ : navigation_handlers_).current())
       handler->Invoke(this, args.Get());
     record("navigation_starting", {{"view", std::to_string(number_)},
@@ -1352,18 +1434,18 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
     auto args = make<ProcessFailedArgs>(kind, reason, exit_code);
     for (auto& handler : handlers) handler->Invoke(this, args.Get());
   }
-  void raise_navigation_completed(UINT64 navigation,
-                                  std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> failure) {
+  void raise_navigation_completed(UINT64 navigation, std::optional<FailedNavigation> failure) {
     auto handlers = navigation_completed_handlers_.current();
     record("navigation_completed",
            {{"view", std::to_string(number_)},
             {"navigation", std::to_string(navigation)},
             {"success", failure ? "false" : "true"},
-            {"web_error_status", std::to_string(static_cast<int>(
-                                     failure.value_or(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN)))},
+            {"web_error_status",
+             std::to_string(static_cast<int>(failure ? failure->status
+                                                     : COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN))},
+            {"http_status", std::to_string(failure ? failure->http_status : 200)},
             {"handlers", std::to_string(handlers.size())}});
-    auto args = make<NavigationCompletedArgs>(
-        navigation, !failure, failure.value_or(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN));
+    auto args = make<NavigationCompletedArgs>(navigation, failure);
     for (auto& handler : handlers) handler->Invoke(this, args.Get());
   }
   // A download of the page: every handler sees the same arguments, with the runtime's own path;
@@ -1532,33 +1614,52 @@ std::wstring origin_of(const std::wstring& address);
 // The ERP's origin: that of the main web view's first address.
 std::wstring erp_origin;
 
-// Failed navigations a scenario asks for, by the WebErrorStatus the navigation completes with.
+// Failed navigations a scenario asks for, each as the reference describes it (FailedNavigation).
+// For a server's 4xx or 5xx answer the reference names no WebErrorStatus: the stand-in gives
+// UNKNOWN with the server's status code.
 struct FailingErp {
   std::string_view scenario;
-  COREWEBVIEW2_WEB_ERROR_STATUS status;
+  FailedNavigation failure;
 };
 constexpr FailingErp FAILING_ERP[] = {
-    {"erp-connection-aborted", COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED},
-    {"erp-cannot-connect", COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT},
-    {"erp-host-name-not-resolved", COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED},
-    {"erp-timeout", COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT},
-    {"erp-disconnected", COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED},
-    {"erp-operation-canceled", COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED},
+    {"erp-not-found", {COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 404, true}},
+    {"erp-server-error", {COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 500, true}},
+    {"erp-login-prompt",
+     {COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED, 401, true}},
+    {"erp-proxy-login",
+     {COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED, 407, true}},
+    {"erp-stopped", {COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 200, true}},
+    {"erp-certificate-expired", {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED, 0, false}},
+    {"erp-cannot-connect", {COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT, 0, false}},
+    {"erp-host-name-not-resolved",
+     {COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED, 0, false}},
+    {"erp-timeout", {COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT, 0, false}},
+    {"erp-disconnected", {COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED, 0, false}},
+    {"erp-operation-canceled", {COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, 0, false}},
 };
 // "erp-unreachable-twice": this many loads of the ERP fail before one succeeds.
 constexpr int UNREACHABLE_LOADS = 2;
+constexpr FailedNavigation UNREACHABLE{COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT, 0, false};
 
-std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> navigation_failure(int view,
-                                                                const std::wstring& target,
-                                                                UINT64 navigation) {
+// "download-link": the ERP page's link to an export, whose answer is a download.
+constexpr wchar_t DOWNLOAD_LINK[] = L"/erp/export/rezepte";
+// What the runtime's issue threads report of such a navigation: it ends unsuccessfully before
+// DownloadStarting; the stand-in gives CONNECTION_ABORTED with the server's 200.
+constexpr FailedNavigation BECOMES_DOWNLOAD{COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 200,
+                                            false, true};
+
+std::optional<FailedNavigation> navigation_failure(int view, const std::wstring& target,
+                                                   UINT64 navigation) {
   if (view == 1 && navigation == 1 && scenario_active("navigation-failed"))
-    return COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED;
+    return FailedNavigation{COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED, 0, false};
   if (erp_origin.empty() || origin_of(target) != erp_origin) return std::nullopt;
+  if (scenario_active("download-link") && target == erp_origin + DOWNLOAD_LINK)
+    return BECOMES_DOWNLOAD;
   for (const FailingErp& failing : FAILING_ERP)
-    if (scenario_active(failing.scenario)) return failing.status;
+    if (scenario_active(failing.scenario)) return failing.failure;
   static int erp_loads = 0;
   if (scenario_active("erp-unreachable-twice") && ++erp_loads <= UNREACHABLE_LOADS)
-    return COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT;
+    return UNREACHABLE;
   return std::nullopt;
 }
 
@@ -1669,6 +1770,8 @@ struct DownloadScenario {
   const wchar_t* mime_type;
   bool fails;
   const char* content = DOWNLOADED_CONTENT;
+  bool resumes = false;
+  UINT after_ms = 100;  // after the main web view's first navigation
 };
 constexpr DownloadScenario DOWNLOAD_SCENARIOS[] = {
     {"download-erp-export", L"/erp/export/rezepte", L"attachment; filename=\"rezepte.csv\"",
@@ -1687,7 +1790,20 @@ constexpr DownloadScenario DOWNLOAD_SCENARIOS[] = {
     {"download-program-hidden-name", L"/erp/export/Rechnung.exe\x2060",
      L"attachment; filename*=UTF-8''Rechnung.exe%E2%81%A0", L"application/octet-stream", false,
      "MZ\x90PE"},
+    // The same export twice: the first is interrupted and resumes by itself, the second starts
+    // while the first is interrupted.
+    {"download-resumed", L"/erp/export/rezepte", L"attachment; filename=\"rezepte.csv\"",
+     L"text/csv", false, DOWNLOADED_CONTENT, true},
+    {"download-resumed", L"/erp/export/rezepte", L"attachment; filename=\"rezepte.csv\"",
+     L"text/csv", false, DOWNLOADED_CONTENT, false, 600},
 };
+
+std::optional<DownloadRequest> download_of_navigation(const std::wstring& target) {
+  if (!scenario_active("download-link") || target != erp_origin + DOWNLOAD_LINK)
+    return std::nullopt;
+  return DownloadRequest{target, L"attachment; filename=\"rezepte.csv\"", L"text/csv", false,
+                         false, DOWNLOADED_CONTENT};
+}
 
 // Failures and requests a test asked for (scenarios.h), raised on the main web view after its
 // first navigation; the shell's handling of them is recorded, not judged here.
@@ -1698,7 +1814,9 @@ void raise_asked_failures(WebView& web_view, const std::wstring& first_address) 
   erp_origin = origin_of(first_address);
   ComPtr<WebView> view(&web_view);
   // The browser process ends: ProcessFailed on every web view of that environment, each of
-  // which is closed from then on ("the WebView automatically moves to the Closed state").
+  // which is closed from then on ("the WebView automatically moves to the Closed state"), with
+  // the one reason the reference allows: "BROWSER_PROCESS_EXITED |
+  // COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED".
   if (scenario_active("browser-process-failed"))
     later(100, [view]() {
       const int environment = view->belonging().environment;
@@ -1706,7 +1824,7 @@ void raise_asked_failures(WebView& web_view, const std::wstring& first_address) 
       for (WebView* each : web_views)
         if (each && !each->closed() && each->belonging().environment == environment)
           each->raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED,
-                                     COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED, 1);
+                                     COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED, 1);
     });
   if (scenario_active("render-process-failed"))
     later(100, [view]() {
@@ -1723,9 +1841,12 @@ void raise_asked_failures(WebView& web_view, const std::wstring& first_address) 
   for (const DownloadScenario& row : DOWNLOAD_SCENARIOS) {
     if (!scenario_active(row.scenario)) continue;
     DownloadRequest request{below_erp(row.uri), row.content_disposition, row.mime_type, row.fails,
-                            row.content};
-    later(100, [view, request]() { view->raise_download(request); });
+                            row.resumes, row.content};
+    later(row.after_ms, [view, request]() { view->raise_download(request); });
   }
+  // The person clicks the ERP page's link to an export: a navigation whose answer is a download.
+  if (scenario_active("download-link"))
+    later(100, [view]() { view->navigate_top_level(erp_origin + DOWNLOAD_LINK, true); });
   for (const NewWindowScenario& row : NEW_WINDOW_SCENARIOS) {
     if (!scenario_active(row.scenario)) continue;
     NewWindowRequest request;
@@ -2087,6 +2208,16 @@ class Environment final
                                     {"profile_name", json_text(profile_name)},
                                     {"parent_is_window", IsWindow(parent) ? "true" : "false"}});
     ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler(done);
+    // "WebView creation fails with HRESULT_FROM_WIN32(ERROR_INVALID_STATE) if a running
+    // instance using the same user data folder exists, and the Environment objects have
+    // different EnvironmentOptions". Whether the call or its completion says so is not
+    // documented: here the call refuses at once, and the completion never comes.
+    if (number == 1 && scenario_active("controller-options-mismatch")) {
+      web_views.push_back(nullptr);
+      record("controller_creation_refused", {{"view", "1"}, {"result", json_text("0x8007139f")}});
+      later(10, close_every_window_after_the_message_box);
+      return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    }
     if (fails) {
       // The creation's completion carries its result: a failure HRESULT and no controller
       // (for example when the browser process cannot start the web view).
@@ -2508,12 +2639,14 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOp
           {"language", options ? json_text(w(language)) : "null"}});
   CoTaskMemFree(target);
   CoTaskMemFree(language);
-  // A user data folder still in use by the browser process of another environment (a previous
-  // run still closing): the creation completes with HRESULT_FROM_WIN32(ERROR_INVALID_STATE).
+  // "WebView creation fails with HRESULT_FROM_WIN32(ERROR_INVALID_STATE) if a running instance
+  // using the same user data folder exists, and the Environment objects have different
+  // EnvironmentOptions" (a previous run of another version, still closing): the creation
+  // completes with that error.
   static int creations = 0;
   const int number = ++creations;
-  const bool held = scenario_active("profile-folder-held") ||
-                    (scenario_active("profile-folder-held-once") && number == 1);
+  const bool held = scenario_active("options-mismatch") ||
+                    (scenario_active("options-mismatch-once") && number == 1);
   ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> handler(done);
   later(10, [handler, held, number]() {
     if (held) {
