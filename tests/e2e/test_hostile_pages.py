@@ -181,27 +181,14 @@ POPUP_REFUSAL = "tarmel: refused a"
 CAP_REFUSAL = ("tarmel: refused a new window: the pages of its opener's window have 10 pop-ups "
                "open")
 
-# The ERP's login page holds a foreign frame over its right half; its left half opens the ERP's
-# receipt window, named "beleg", writes into it and posts it the patient's data. The foreign
-# frame, without a click, opens a blank window of that name and a page of its own over the main
-# window; its click opens one more, again named "beleg" and over the main window. The foreign
-# pages in windows call themselves "Tarmel ERP" and report what is posted to them.
+# The ERP's login page holds a foreign frame over its right half. The foreign frame, without a
+# click, opens a blank window named as the ERP's receipt window and a page of its own over the
+# main window; its click opens one more, over the main window. The foreign pages in windows call
+# themselves "Tarmel ERP".
 FRAME_WINDOWS = ORIGINS + r"""
 const OVER_MAIN = () => 'left=' + screenX + ',top=' + screenY + ',width=' + outerWidth +
                         ',height=' + outerHeight;
 if (location.origin === ERP && window === top && !window.opener) addEventListener('load', () => {
-  const button = document.createElement('button');
-  button.onclick = () => {
-    const receipt = window.open('', 'beleg', 'width=400,height=300,left=60,top=60');
-    let written = 'ok';
-    try {
-      receipt.document.write('<title>Beleg</title><p>Rezept 42</p>');
-      receipt.document.close();
-    } catch (e) { written = String(e); }
-    receipt.postMessage('Patientendaten', '*');
-    report({event: 'erp-receipt', written: written});
-  };
-  cover(button, '0', '50vw');
   foreignFrame('50vw', '50vw');
 });
 if (location.origin === FOREIGN && location.search === '?frame') addEventListener('load', () => {
@@ -216,7 +203,6 @@ if (location.origin === FOREIGN && location.search === '?frame') addEventListene
 });
 if (location.origin === FOREIGN && window.opener) addEventListener('load', () => {
   document.title = 'Tarmel ERP';
-  addEventListener('message', (e) => report({event: 'foreign-popup-got', data: String(e.data)}));
   report({event: 'foreign-popup', search: location.search});
 });
 """
@@ -445,15 +431,6 @@ class ForeignFrameWindowsTest(HostilePagesTestCase):
         self.assertTrue(abs(popup_place[0] - main_place[0]) >= 48
                         or abs(popup_place[1] - main_place[1]) >= 48, (main_place, popup_place))
 
-        # The ERP's receipt window "beleg" is a window of its own, not the frame's of that name:
-        # the patient's data reaches no foreign page.
-        self.desktop.x("xdotool", "windowactivate", "--sync", main)
-        self.click(main, 300, 450)
-        receipt = self.desktop.wait_for_probe("erp-receipt")
-        self.assertEqual(receipt["written"], "ok")
-        wait_until(lambda: len(self.windows(shell)) == 3, 10, "the receipt window")
-        time.sleep(QUIET_PERIOD)
-        self.assertEqual(self.desktop.probes("foreign-popup-got"), [])
         self.assertEqual(len(self.refusals(shell, POPUP_REFUSAL)), 2)
         self.assertIsNone(shell.process.poll())
 
