@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_window_shell.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "platform/gtk/display_queries.h"
@@ -164,7 +165,17 @@ WebKitWebView* GtkWindowShell::open_popup(WebKitWebView* opener, WebKitNavigatio
   WebViewController* controller = controller_of(opener);
   const std::string opener_label = web_view_context(opener).window_label;
   ShellWindow* opener_window = find(opener_label);
-  if (!controller || !opener_window || !controller->popup_may_be_held()) return nullptr;
+  if (!controller || !opener_window) return nullptr;
+  const bool gesture = webkit_navigation_action_is_user_gesture(action) != FALSE;
+  // What the page around every frame may not open, no frame of it opens either: refused at once,
+  // so the page's window.open gives null, as before the engine made anything.
+  if (const PopupAdmission around =
+          admit_popup({uri, controller->shown_origin(), gesture}, settings_.erp_origin);
+      !around.open) {
+    std::fputs(around.refusal_line.c_str(), stderr);
+    return nullptr;
+  }
+  if (!controller->popup_may_be_held()) return nullptr;
   WindowDescription description;
   description.label = popup_labels_.next([this](std::string_view label) { return find(label); });
   description.url = uri;
@@ -177,7 +188,7 @@ WebKitWebView* GtkWindowShell::open_popup(WebKitWebView* opener, WebKitNavigatio
   auto opening = std::make_unique<PopupOpening>();
   opening->label = label;
   opening->opener_label = opener_label;
-  opening->request = {uri, "", webkit_navigation_action_is_user_gesture(action) != FALSE, {}};
+  opening->request = {uri, "", gesture, {}};
   opening->fallback = description.inner_size;
   opening->frame = opener_window->frame_size();
   opening->work_area = opener_window->work_area();
