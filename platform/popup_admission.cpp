@@ -38,10 +38,18 @@ std::string document_origin(std::string_view document_url, std::string_view inhe
   return origin_of(document_url);
 }
 
-PopupAdmission admit_popup(const PopupAdmissionRequest& request, std::string_view erp_origin) {
+std::string popup_cap_refusal_line() {
+  return "tarmel: refused a new window: the pages of its opener's window have " +
+         std::to_string(MAX_OPEN_POPUPS_PER_OPENER) + " pop-ups open\n";
+}
+
+bool is_erp_origin(std::string_view origin, std::string_view erp_origin) {
   // An opaque origin never counts as the ERP's, even where the build's origin would not parse.
-  const bool from_erp =
-      request.opener_origin != OPAQUE_ORIGIN && request.opener_origin == origin_of(erp_origin);
+  return origin != OPAQUE_ORIGIN && origin == origin_of(erp_origin);
+}
+
+PopupAdmission admit_popup(const PopupAdmissionRequest& request, std::string_view erp_origin) {
+  const bool from_erp = is_erp_origin(request.opener_origin, erp_origin);
   if (is_blank_document(request.requested_url)) {
     if (from_erp) return opened(std::string(request.opener_origin));
     return refused("a blank new window", request.opener_origin);

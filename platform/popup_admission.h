@@ -8,6 +8,7 @@
 // pop-up rule: a window only for a web page, only when a person's click or key asked for it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -34,12 +35,22 @@ struct PopupAdmission {
   std::string refusal_line;
 };
 
+// How many pop-ups the pages of one window may have open (or held until judged) at once: enough
+// for receipts, labels and a report side by side, and a bound for a page that opens windows
+// without end. One more is refused with popup_cap_refusal_line().
+inline constexpr std::size_t MAX_OPEN_POPUPS_PER_OPENER = 10;
+std::string popup_cap_refusal_line();
+
 PopupAdmission admit_popup(const PopupAdmissionRequest& request, std::string_view erp_origin);
 
 // The origin of a document shown at `document_url`. A blank document ("about:blank", or no
 // address yet) has no origin of its own: it is `inherited_origin`, the origin it took from the
 // document that made it, where the back end knows one, else "null".
 std::string document_origin(std::string_view document_url, std::string_view inherited_origin);
+
+// Whether `origin` (serialised, as PopupAdmissionRequest::opener_origin) is the ERP's; an
+// opaque origin never is.
+bool is_erp_origin(std::string_view origin, std::string_view erp_origin);
 
 // Whether `document_url` names a blank document, which inherits its origin.
 bool is_blank_document(std::string_view document_url);

@@ -1,7 +1,10 @@
 #include "platform/popup_window.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 
+#include "platform/popup_admission.h"
 #include "platform/window_placement.h"
 
 namespace tarmel::platform {
@@ -11,6 +14,20 @@ constexpr std::string_view POPUP_LABEL_PREFIX = "popup-";
 // The least a pop-up's inner area keeps on each axis when the work area has less room beside
 // the frame: a window has at least one pixel.
 constexpr int MIN_POPUP_LENGTH = 1;
+
+// Where a pop-up's frame starts on one axis so that it keeps `offset` from the opener's start:
+// after it where the frame and a pixel of the inner area still fit, else before it.
+int start_off_opener(int opener_start, int offset, int frame, int area_start, int area_length) {
+  const int after = opener_start + offset;
+  if (after + frame + MIN_POPUP_LENGTH <= area_start + area_length) return after;
+  return std::max(area_start, opener_start - offset);
+}
+
+// The host (and port) of a serialised origin; the text itself where it names none ("null").
+std::string_view host_of_origin(std::string_view origin) {
+  const std::size_t separator = origin.find("://");
+  return separator == std::string_view::npos ? origin : origin.substr(separator + 3);
+}
 
 }  // namespace
 
@@ -36,6 +53,31 @@ ScreenRectangle place_popup(const ScreenRectangle& requested, LogicalSize fallba
   const WindowSpan y = axis(requested.y, requested.height, fallback.height, frame.height,
                             work_area.y, work_area.height);
   return {x.start, y.start, x.inner, y.inner};
+}
+
+ScreenRectangle keep_off_opener(const ScreenRectangle& placed, const ScreenRectangle& opener,
+                                LogicalSize frame, const ScreenRectangle& work_area) {
+  if (std::abs(placed.x - opener.x) >= POPUP_OFFSET_FROM_OPENER ||
+      std::abs(placed.y - opener.y) >= POPUP_OFFSET_FROM_OPENER)
+    return placed;
+  ScreenRectangle moved = placed;
+  moved.x = start_off_opener(opener.x, POPUP_OFFSET_FROM_OPENER, frame.width, work_area.x,
+                             work_area.width);
+  moved.y = start_off_opener(opener.y, POPUP_OFFSET_FROM_OPENER, frame.height, work_area.y,
+                             work_area.height);
+  moved.width = std::clamp(work_area.x + work_area.width - moved.x - frame.width, MIN_POPUP_LENGTH,
+                           placed.width);
+  moved.height = std::clamp(work_area.y + work_area.height - moved.y - frame.height,
+                            MIN_POPUP_LENGTH, placed.height);
+  return moved;
+}
+
+std::string popup_title(std::string_view document_title, std::string_view document_url,
+                        std::string_view document_origin, std::string_view erp_origin) {
+  std::string_view own = document_title.empty() ? document_url : document_title;
+  if (own.empty()) own = "about:blank";  // a blank window that has committed nothing yet
+  if (is_erp_origin(document_origin, erp_origin) || document_title.empty()) return std::string(own);
+  return std::string(host_of_origin(document_origin)) + " \u2013 " + std::string(own);
 }
 
 }  // namespace tarmel::platform

@@ -40,4 +40,23 @@ class PopupLabels {
 ScreenRectangle place_popup(const ScreenRectangle& requested, LogicalSize fallback,
                             LogicalSize frame, const ScreenRectangle& work_area);
 
+// How far a pop-up of another origin than the ERP's keeps its frame's top-left corner from its
+// opener window's, on each axis, in logical pixels: the opener's title bar and edge stay in sight.
+inline constexpr int POPUP_OFFSET_FROM_OPENER = 48;
+
+// A pop-up of another origin than the ERP's never lies at its opener window's place, where it
+// could pass for that window (a fake login over the ERP): `placed` (place_popup's answer) whose
+// corner is nearer than POPUP_OFFSET_FROM_OPENER to the corner of `opener` (frame top-left,
+// inner size) on both axes moves to that distance, right and down where the work area has room,
+// else left and up, and shrinks to stay on `work_area`. Any other place is kept.
+ScreenRectangle keep_off_opener(const ScreenRectangle& placed, const ScreenRectangle& opener,
+                                LogicalSize frame, const ScreenRectangle& work_area);
+
+// The title of a pop-up that shows a document of `document_origin` at `document_url`: the
+// document's own title, or its address while it has none. A document of another origin than
+// the ERP's never shows a title of its own choosing alone, which could be the ERP window's: its
+// host comes first ("fremd.example – Tarmel ERP").
+std::string popup_title(std::string_view document_title, std::string_view document_url,
+                        std::string_view document_origin, std::string_view erp_origin);
+
 }  // namespace tarmel::platform

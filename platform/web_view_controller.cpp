@@ -8,6 +8,7 @@
 #include "platform/download_opening.h"
 #include "platform/download_start.h"
 #include "platform/popup_admission.h"
+#include "platform/popup_window.h"
 #include "platform/protocol_origin.h"
 #include "platform/protocol_urls.h"
 #include "platform/zoom_steps.h"
@@ -134,6 +135,8 @@ struct WebViewController::State {
   // The origin a blank document of this pop-up has from its opener; empty when none.
   std::string inherited_origin;
   std::string retry_url;  // the ERP address to try again; empty when none
+  // The pop-ups that this web view's pages have open or held (popup_may_be_held).
+  std::size_t open_popups = 0;
 
   std::uint64_t known_generation = 0;
   std::optional<std::string> known_id;  // the shown document's id in known_generation
@@ -306,15 +309,39 @@ void WebViewController::network_available() {
 }
 
 NewWindowAnswer WebViewController::new_window_requested(const NewWindowRequest& request) {
-  if (state_->closed) return {};
-  const std::string opener_origin = document_origin(request.opener_url, state_->inherited_origin);
+  if (state_->closed || !popup_may_be_held()) return {};
+  return held_popup_judged(request);
+}
+
+bool WebViewController::popup_may_be_held() {
+  if (state_->closed) return false;
+  if (state_->open_popups >= MAX_OPEN_POPUPS_PER_OPENER) {
+    std::fputs(popup_cap_refusal_line().c_str(), stderr);
+    return false;
+  }
+  ++state_->open_popups;
+  return true;
+}
+
+NewWindowAnswer WebViewController::held_popup_judged(const NewWindowRequest& request) {
+  const std::string opener_origin =
+      request.opener_origin ? *request.opener_origin
+                            : document_origin(request.opener_url, state_->inherited_origin);
   const PopupAdmission admission =
       admit_popup({request.url, opener_origin, request.person_gesture}, state_->erp_origin);
-  if (!admission.open) {
-    std::fputs(admission.refusal_line.c_str(), stderr);
-    return {};
-  }
-  return {true, admission.origin};
+  if (admission.open && !state_->closed) return {true, admission.origin};
+  popup_closed();
+  std::fputs(admission.refusal_line.c_str(), stderr);
+  return {};
+}
+
+void WebViewController::popup_closed() {
+  if (state_->open_popups > 0) --state_->open_popups;
+}
+
+std::string WebViewController::popup_title(std::string_view document_title) const {
+  return platform::popup_title(document_title, state_->shown_url, shown_origin(),
+                               state_->erp_origin);
 }
 
 void WebViewController::inherit_origin(std::string origin) {

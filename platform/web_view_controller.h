@@ -77,6 +77,9 @@ struct NewWindowRequest {
   std::string url;         // what the new window is to show ("" or about:blank: a blank one)
   std::string opener_url;  // the document that asked, as the engine names it
   bool person_gesture = false;
+  // The origin of the document that asked, where the back end has it from the engine (the
+  // origin the new window's first document took from it); else it is that of `opener_url`.
+  std::optional<std::string> opener_origin;
 };
 
 // The controller's answer: open a pop-up window for it, or refuse (the refusal line is written).
@@ -167,8 +170,23 @@ class WebViewController {
   void network_available();
 
   // A new-window request of this web view's pages.
-  // The rule is popup_admission.h's, judged by the origin of the document that asked.
+  // The rule is popup_admission.h's, judged by the origin of the document that asked; beyond
+  // MAX_OPEN_POPUPS_PER_OPENER pop-ups open at once, every request is refused.
   NewWindowAnswer new_window_requested(const NewWindowRequest& request);
+
+  // For a back end that learns which document asked for a new window only once the window
+  // exists (and holds it unseen until then): whether one more may be held, as a pop-up that
+  // counts towards the cap (a refused one writes the cap's refusal line) ...
+  bool popup_may_be_held();
+  // ... and the held window's request judged once the asking document's origin is known: a
+  // refused one gives its place back (its refusal line is written).
+  NewWindowAnswer held_popup_judged(const NewWindowRequest& request);
+  // A pop-up that this web view's pages opened (or that was held for them) has gone.
+  void popup_closed();
+
+  // The title of this web view's window when it is a pop-up and its document is titled
+  // `document_title` (popup_window.h's popup_title).
+  std::string popup_title(std::string_view document_title) const;
 
   // This web view is a pop-up whose first document, blank until the page writes into it or
   // points it elsewhere, has `origin` (NewWindowAnswer::origin). A blank document it shows counts

@@ -1,10 +1,12 @@
 #include "platform/gtk/gtk_window_shell.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "platform/gtk/display_queries.h"
 #include "platform/gtk/page_bridge_plumbing.h"
+#include "platform/gtk/posted_message_channel.h"
 #include "platform/gtk/web_view_driver.h"
 #include "platform/popup_admission.h"
 #include "platform/window_creation_check.h"
@@ -25,15 +27,41 @@ void free_task(gpointer data) { delete static_cast<std::function<void()>*>(data)
 
 }  // namespace
 
-// What a pop-up's placement needs once the engine says how the page wants it shown.
+// A pop-up that a page asked for, from the request until the window closes. The engine does not
+// say which frame asked: the window is held unseen, its navigations waiting, until the web
+// process extension has told the origin that its first document took from the frame that asked;
+// then it is judged by that origin, and shown or closed unseen.
 struct GtkWindowShell::PopupOpening {
-  GtkWindowShell* shell;
   std::string label;
-  LogicalSize fallback;  // the opener's size
+  std::string opener_label;
+  NewWindowRequest request;  // its opener's origin still unknown
+  LogicalSize fallback;      // the opener's size
   // The opener's frame: the pop-up has none before it is shown, and the same window manager
   // gives it the same one.
   LogicalSize frame;
   ScreenRectangle work_area;
+  ScreenRectangle opener_place;  // the opener's frame corner and inner size
+  // Where and how large the page asked the window to be, once the engine has said so.
+  std::optional<ScreenRectangle> asked_place;
+  bool admitted = false;
+  std::string origin;  // the admitted window's first document's
+  // Navigations of the window's pages waiting for the judgement; each holds a reference.
+  std::vector<WebKitPolicyDecision*> held_navigations;
+  gulong hold_handler = 0;
+
+  // Lets the waiting navigations go on (`go`) or refuses them, and waits for no more.
+  void release_navigations(WebKitWebView* web_view, bool go) {
+    if (hold_handler) g_signal_handler_disconnect(web_view, hold_handler);
+    hold_handler = 0;
+    for (WebKitPolicyDecision* decision : held_navigations) {
+      if (go)
+        webkit_policy_decision_use(decision);
+      else
+        webkit_policy_decision_ignore(decision);
+      g_object_unref(decision);
+    }
+    held_navigations.clear();
+  }
 };
 
 GtkWindowShell::GtkWindowShell(ApplicationSettings settings)
@@ -126,20 +154,28 @@ GtkWidget* GtkWindowShell::on_create(WebKitWebView* opener, WebKitNavigationActi
 // pages by their own address; it has no menu bar. The engine loads the requested address into
 // it (or leaves a blank one to the page that writes into it) and says when to show it.
 //
-// The engine does not say which frame of the opener asked: the request is judged by the
-// document that the opener's window shows. The engine's own pop-up rule is off (every web view
+// The engine does not say which frame of the opener asked, and every frame's request comes
+// here as the opener web view's. So the window is made, held unseen with its navigations
+// waiting, and judged once the web process extension tells the origin its first document took
+// from the frame that asked (judge_popup). The engine's own pop-up rule is off (every web view
 // lets scripts open windows), so this is the one place that refuses a script-opened window.
 WebKitWebView* GtkWindowShell::open_popup(WebKitWebView* opener, WebKitNavigationAction* action) {
   const char* requested = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string uri = requested ? requested : "";
   WebViewController* controller = controller_of(opener);
-  ShellWindow* opener_window = find(web_view_context(opener).window_label);
+  const std::string opener_label = web_view_context(opener).window_label;
+  ShellWindow* opener_window = find(opener_label);
   if (!controller || !opener_window) return nullptr;
-  const char* opener_uri = webkit_web_view_get_uri(opener);
-  const NewWindowAnswer answer =
-      controller->new_window_requested({uri, opener_uri ? opener_uri : "",
-                                        webkit_navigation_action_is_user_gesture(action) != FALSE});
-  if (!answer.open) return nullptr;
+  const bool gesture = webkit_navigation_action_is_user_gesture(action) != FALSE;
+  // What the page around every frame may not open, no frame of it opens either: refused at once,
+  // so the page's window.open gives null, as before the engine made anything.
+  if (const PopupAdmission around =
+          admit_popup({uri, controller->shown_origin(), gesture}, settings_.erp_origin);
+      !around.open) {
+    std::fputs(around.refusal_line.c_str(), stderr);
+    return nullptr;
+  }
+  if (!controller->popup_may_be_held()) return nullptr;
   WindowDescription description;
   description.label = popup_labels_.next([this](std::string_view label) { return find(label); });
   description.url = uri;
@@ -149,32 +185,113 @@ WebKitWebView* GtkWindowShell::open_popup(WebKitWebView* opener, WebKitNavigatio
   description.inner_size = opener_window->logical_size();
   WebKitWebView* web_view = web_views_.create_related(opener, description.label);
   const std::string label = description.label;
-  if (WebViewController* popup_controller = controller_of(web_view);
-      popup_controller && is_blank_document(uri))
-    popup_controller->inherit_origin(answer.origin);
+  auto opening = std::make_unique<PopupOpening>();
+  opening->label = label;
+  opening->opener_label = opener_label;
+  opening->request = {uri, "", gesture, {}};
+  opening->fallback = description.inner_size;
+  opening->frame = opener_window->frame_size();
+  opening->work_area = opener_window->work_area();
+  opening->opener_place = opener_window->logical_place();
+  // After the page bridge's own handler, which refuses what no window may show.
+  opening->hold_handler =
+      g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_held_popup_policy), opening.get());
+  popups_.emplace(label, std::move(opening));
   ShellWindow& popup =
       keep(label, std::make_unique<ShellWindow>(description, web_view, settings_.window_icon,
                                                 [this, label] { window_destroyed(label); }));
   popup.follow_document_title();
   allow_popups(web_view);
-  auto* opening = new PopupOpening{this, label, description.inner_size, opener_window->frame_size(),
-                                   opener_window->work_area()};
-  g_signal_connect_data(
-      web_view, "ready-to-show", G_CALLBACK(on_popup_ready), opening,
-      [](gpointer data, GClosure*) { delete static_cast<PopupOpening*>(data); },
-      static_cast<GConnectFlags>(0));
+  g_signal_connect(web_view, "ready-to-show", G_CALLBACK(on_popup_ready), this);
   g_signal_connect(web_view, "close", G_CALLBACK(on_popup_close), this);
+  // Asked once the engine has the new page: the request's reply comes only after this returns.
+  post_to_loop([this, label] {
+    ShellWindow* window = find(label);
+    if (!window) return;
+    webkit_web_view_send_message_to_page(
+        window->web_view(), webkit_user_message_new(CREATOR_ORIGIN_MESSAGE_NAME, nullptr), nullptr,
+        on_creator_origin, this);
+  });
   return web_view;
 }
 
-void GtkWindowShell::on_popup_ready(WebKitWebView* web_view, gpointer data) {
-  const auto* opening = static_cast<const PopupOpening*>(data);
-  ShellWindow* window = opening->shell->find(opening->label);
-  if (!window) return;
+gboolean GtkWindowShell::on_held_popup_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                              WebKitPolicyDecisionType type, gpointer opening) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  static_cast<PopupOpening*>(opening)->held_navigations.push_back(
+      WEBKIT_POLICY_DECISION(g_object_ref(decision)));
+  return TRUE;
+}
+
+// The extension's answer; without one (no extension, the page gone), the origin is opaque and
+// the window is judged as a foreign page's.
+void GtkWindowShell::on_creator_origin(GObject* web_view, GAsyncResult* result, gpointer self) {
+  std::string origin = "null";
+  WebKitUserMessage* reply =
+      webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(web_view), result, nullptr);
+  if (reply) {
+    GVariant* parameters = webkit_user_message_get_parameters(reply);
+    if (parameters &&
+        g_variant_is_of_type(parameters, G_VARIANT_TYPE(CREATOR_ORIGIN_REPLY_FORMAT))) {
+      const char* text = nullptr;
+      g_variant_get(parameters, "(&s)", &text);
+      origin = text;
+    }
+    g_object_unref(reply);
+  }
+  static_cast<GtkWindowShell*>(self)->judge_popup(
+      web_view_context(WEBKIT_WEB_VIEW(web_view)).window_label, origin);
+}
+
+void GtkWindowShell::judge_popup(const std::string& label, const std::string& creator_origin) {
+  auto found = popups_.find(label);
+  ShellWindow* window = find(label);
+  if (found == popups_.end() || !window || found->second->admitted) return;
+  PopupOpening& opening = *found->second;
+  ShellWindow* opener = find(opening.opener_label);
+  WebViewController* controller = opener ? controller_of(opener->web_view()) : nullptr;
+  NewWindowRequest request = opening.request;
+  request.opener_origin = creator_origin;
+  const NewWindowAnswer answer =
+      controller ? controller->held_popup_judged(request) : NewWindowAnswer{};
+  if (!answer.open) {
+    // Its place among the opener's pop-ups is given back already; it closes unseen.
+    opening.release_navigations(window->web_view(), false);
+    popups_.erase(found);
+    window->close();
+    return;
+  }
+  opening.admitted = true;
+  opening.origin = answer.origin;
+  if (WebViewController* popup_controller = controller_of(window->web_view());
+      popup_controller && is_blank_document(opening.request.url))
+    popup_controller->inherit_origin(answer.origin);
+  opening.release_navigations(window->web_view(), true);
+  show_popup_when_due(opening);
+}
+
+void GtkWindowShell::on_popup_ready(WebKitWebView* web_view, gpointer self) {
+  auto* shell = static_cast<GtkWindowShell*>(self);
+  auto found = shell->popups_.find(web_view_context(web_view).window_label);
+  if (found == shell->popups_.end()) return;
   GdkRectangle geometry{};
   webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(web_view), &geometry);
-  window->place(place_popup({geometry.x, geometry.y, geometry.width, geometry.height},
-                            opening->fallback, opening->frame, opening->work_area));
+  found->second->asked_place =
+      ScreenRectangle{geometry.x, geometry.y, geometry.width, geometry.height};
+  shell->show_popup_when_due(*found->second);
+}
+
+// A pop-up of another origin than the ERP's keeps off its opener's place.
+void GtkWindowShell::show_popup_when_due(PopupOpening& opening) {
+  ShellWindow* window = find(opening.label);
+  if (!window || !opening.admitted || !opening.asked_place) return;
+  ScreenRectangle placed =
+      place_popup(*opening.asked_place, opening.fallback, opening.frame, opening.work_area);
+  if (!is_erp_origin(opening.origin, settings_.erp_origin))
+    placed = keep_off_opener(placed, opening.opener_place, opening.frame, opening.work_area);
+  window->place(placed);
   window->present();
 }
 
@@ -200,6 +317,13 @@ void GtkWindowShell::window_destroyed(const std::string& label) {
   if (it == windows_.end()) return;
   std::shared_ptr<ShellWindow> gone(std::move(it->second));
   windows_.erase(it);
+  if (auto popup = popups_.find(label); popup != popups_.end()) {
+    popup->second->release_navigations(gone->web_view(), false);
+    if (ShellWindow* opener = find(popup->second->opener_label))
+      if (WebViewController* controller = controller_of(opener->web_view()))
+        controller->popup_closed();
+    popups_.erase(popup);
+  }
   // Before any new window can take the label: nothing of the page bridge's stays for it.
   web_views_.closed(gone->web_view());
   window_order_.erase(std::remove(window_order_.begin(), window_order_.end(), label),

@@ -70,8 +70,15 @@ class GtkWindowShell : public WindowShell {
   // A pop-up window for a page's new-window request, not yet shown; null when refused.
   WebKitWebView* open_popup(WebKitWebView* opener, WebKitNavigationAction* action);
   static GtkWidget* on_create(WebKitWebView* opener, WebKitNavigationAction* action, gpointer self);
-  static void on_popup_ready(WebKitWebView* web_view, gpointer opening);
+  static void on_popup_ready(WebKitWebView* web_view, gpointer self);
   static void on_popup_close(WebKitWebView* web_view, gpointer self);
+  static gboolean on_held_popup_policy(WebKitWebView* web_view, WebKitPolicyDecision* decision,
+                                       WebKitPolicyDecisionType type, gpointer self);
+  static void on_creator_origin(GObject* web_view, GAsyncResult* result, gpointer self);
+  // The held pop-up `label` is judged now that its creator's origin is known.
+  void judge_popup(const std::string& label, const std::string& creator_origin);
+  // Places and shows the pop-up once it is both admitted and ready to be shown.
+  void show_popup_when_due(PopupOpening& opening);
   Result<ShellWindow*> find_or_error(std::string_view label) const;
   void attach_app_menu(ShellWindow& window);
   void window_destroyed(const std::string& label);
@@ -86,6 +93,8 @@ class GtkWindowShell : public WindowShell {
   bool holding_new_windows_ = false;
   std::vector<std::string> held_windows_;
   PopupLabels popup_labels_;
+  // The pop-ups that pages opened, by label, from the page's request until they close.
+  std::map<std::string, std::unique_ptr<PopupOpening>, std::less<>> popups_;
   std::optional<MenuBar> app_menu_;
   MenuEventHandler menu_handler_;
   MenuCallbacks menu_callbacks_;

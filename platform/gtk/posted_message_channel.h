@@ -12,6 +12,12 @@ inline constexpr char POSTED_MESSAGE_NAME[] = "tarmel-posted-message";
 // the document is still the one its frame shows, and the posted text.
 inline constexpr char POSTED_MESSAGE_FORMAT[] = "(ssbbs)";
 
+// Name of the user message by which the window shell asks a new window's page for the origin
+// of its first document, which it took from the document that asked for the window: the reply
+// carries it serialised ("null" for an opaque one) in CREATOR_ORIGIN_REPLY_FORMAT.
+inline constexpr char CREATOR_ORIGIN_MESSAGE_NAME[] = "tarmel-creator-origin";
+inline constexpr char CREATOR_ORIGIN_REPLY_FORMAT[] = "(s)";
+
 // File name of the extension inside its folder, which lies beside the program: installed in
 // "<prefix>/lib/<identifier>/" for "<prefix>/bin/<program>", in a build tree in "lib/<identifier>/"
 // of the build folder.

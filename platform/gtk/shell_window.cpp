@@ -223,6 +223,19 @@ ScreenRectangle ShellWindow::work_area() const {
   return {area.x, area.y, area.width, area.height};
 }
 
+ScreenRectangle ShellWindow::logical_place() const {
+  ScreenRectangle place;
+  gtk_window_get_position(GTK_WINDOW(window_), &place.x, &place.y);
+  if (GdkWindow* gdk = gdk_window(); gdk && gdk_window_is_visible(gdk)) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk, &frame);
+    place.x = frame.x;
+    place.y = frame.y;
+  }
+  gtk_window_get_size(GTK_WINDOW(window_), &place.width, &place.height);
+  return place;
+}
+
 LogicalSize ShellWindow::logical_size() const {
   LogicalSize size;
   gtk_window_get_size(GTK_WINDOW(window_), &size.width, &size.height);
@@ -305,8 +318,9 @@ void ShellWindow::follow_document_title() {
 // The signal is connected to the web view, which the ShellWindow outlives.
 void ShellWindow::on_document_title(WebKitWebView* web_view, GParamSpec*, gpointer self) {
   const char* title = webkit_web_view_get_title(web_view);
-  const char* address = webkit_web_view_get_uri(web_view);
-  static_cast<ShellWindow*>(self)->set_title(title && *title ? title : address ? address : "");
+  const WebViewController* controller = controller_of(web_view);
+  if (!controller) return;
+  static_cast<ShellWindow*>(self)->set_title(controller->popup_title(title ? title : ""));
 }
 
 void ShellWindow::show_download_notice(const DownloadNoticeText& notice) {

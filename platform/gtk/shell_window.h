@@ -57,7 +57,8 @@ class ShellWindow {
   // it whole.
   void set_title(std::string_view title);
   // From now on the title is that of the web view's document, or its address while the
-  // document has none (a pop-up's: it names itself, never its opener).
+  // document has none, as its controller's popup_title says (a pop-up's: it names itself,
+  // never its opener, and a foreign document is named with its host).
   void follow_document_title();
   bool holds(const WebKitWebView* web_view) const { return web_view == web_view_; }
   WebKitWebView* web_view() const { return web_view_; }
@@ -67,6 +68,8 @@ class ShellWindow {
   // monitor's before it is shown).
   LogicalSize logical_size() const;
   ScreenRectangle work_area() const;
+  // Where the window is, in logical pixels: its frame's top-left corner and its inner size.
+  ScreenRectangle logical_place() const;
   // What the window manager's frame (borders, title bar) adds to the window, in logical
   // pixels; nothing until the window is framed.
   LogicalSize frame_size() const;

@@ -84,7 +84,12 @@ void route_new_windows(ICoreWebView2* web_view, ControllerOf controller,
             ComPtr<ICoreWebView2Deferral> deferral;
             const NewWindowAnswer answer =
                 decides ? decides->new_window_requested(request) : NewWindowAnswer{};
-            if (!open_popup || !answer.open || FAILED(args->GetDeferral(&deferral)) || !deferral) {
+            if (!answer.open) {
+              args->put_Handled(TRUE);
+              return S_OK;
+            }
+            if (!open_popup || FAILED(args->GetDeferral(&deferral)) || !deferral) {
+              decides->popup_closed();
               args->put_Handled(TRUE);
               return S_OK;
             }
@@ -100,7 +105,11 @@ void route_new_windows(ICoreWebView2* web_view, ControllerOf controller,
             read_features(args, popup);
             popup.private_browsing = opener.private_browsing;
             popup.user_agent = opener.user_agent;
+            popup.origin = answer.origin;
             popup.target = std::move(target);
+            popup.gone = [controller] {
+              if (auto opener_decides = controller()) opener_decides->popup_closed();
+            };
             // The window is made from the loop, outside the runtime's handler; the request
             // waits on its deferral.
             post_to_loop([open_popup, popup = std::move(popup)] { open_popup(popup); });
@@ -110,20 +119,21 @@ void route_new_windows(ICoreWebView2* web_view, ControllerOf controller,
       &token);
 }
 
-void route_popup_window_events(ICoreWebView2* web_view,
+void route_popup_window_events(ICoreWebView2* web_view, ControllerOf controller,
                                std::function<void(const std::string&)> title_changed,
                                std::function<void()> close_requested) {
   EventRegistrationToken token{};
   if (title_changed)
     web_view->add_DocumentTitleChanged(
-        make_handler<ICoreWebView2DocumentTitleChangedEventHandler>([title_changed](
+        make_handler<ICoreWebView2DocumentTitleChangedEventHandler>([controller, title_changed](
                                                                         ICoreWebView2* sender,
                                                                         IUnknown*) {
           LPWSTR title = nullptr;
-          if (SUCCEEDED(sender->get_DocumentTitle(&title)) && title) {
+          auto decides = controller();
+          if (SUCCEEDED(sender->get_DocumentTitle(&title)) && title && decides) {
             std::string text = take_co_string(title);
             // A document without a title keeps the window named by its address.
-            if (!text.empty()) title_changed(text);
+            if (!text.empty()) title_changed(decides->popup_title(text));
           }
           return S_OK;
         }).Get(),

@@ -47,8 +47,9 @@ void route_new_windows(ICoreWebView2* web_view, ControllerOf controller,
                        std::function<OpenerSession()> session,
                        std::function<void(PopupRequest)> open_popup, PostToLoop post_to_loop);
 
-// A pop-up's own events: its document's title, and window.close() of its page.
-void route_popup_window_events(ICoreWebView2* web_view,
+// A pop-up's own events: its document's title (as its controller's popup_title names it), and
+// window.close() of its page.
+void route_popup_window_events(ICoreWebView2* web_view, ControllerOf controller,
                                std::function<void(const std::string&)> title_changed,
                                std::function<void()> close_requested);
 

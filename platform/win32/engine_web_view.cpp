@@ -307,7 +307,8 @@ void controller_created(const std::shared_ptr<State>& state, ICoreWebView2Enviro
         return session;
       },
       state->open_popup, state->post_to_loop);
-  route_popup_window_events(state->web_view.Get(), state->title_changed, state->close_requested);
+  route_popup_window_events(state->web_view.Get(), State::controller_of(weak), state->title_changed,
+                            state->close_requested);
   route_downloads(state->web_view.Get(), State::controller_of(weak));
   register_page_scripts(state->web_view.Get(), *state->hooks, state->labels,
                         [state](HRESULT registered) { scripts_registered(state, registered); });

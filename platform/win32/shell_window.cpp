@@ -175,7 +175,18 @@ LogicalSize ShellWindow::logical_client_size() const {
                      static_cast<int>(std::lround(client.bottom / scale))};
 }
 
-void ShellWindow::place_as_popup(const ScreenRectangle& requested, LogicalSize fallback) {
+ScreenRectangle ShellWindow::logical_place() const {
+  RECT outer{};
+  GetWindowRect(window_, &outer);
+  const double scale = scale_of(GetDpiForWindow(window_));
+  const LogicalSize client = logical_client_size();
+  return ScreenRectangle{static_cast<int>(std::lround(outer.left / scale)),
+                         static_cast<int>(std::lround(outer.top / scale)), client.width,
+                         client.height};
+}
+
+void ShellWindow::place_as_popup(const ScreenRectangle& requested, LogicalSize fallback,
+                                 const std::optional<ScreenRectangle>& keep_off) {
   const RECT work = work_area_of(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST));
   const UINT dpi = GetDpiForWindow(window_);
   const double scale = scale_of(dpi);
@@ -186,10 +197,11 @@ void ShellWindow::place_as_popup(const ScreenRectangle& requested, LogicalSize f
   // window, not only its client area, stays on the work area.
   const SIZE framed = outer_size_for_client(SIZE{0, 0}, style_of(window_), ex_style_of(window_),
                                             GetMenu(window_) != nullptr, dpi);
-  const ScreenRectangle placed = place_popup(
-      requested, fallback, LogicalSize{logical(framed.cx), logical(framed.cy)},
-      ScreenRectangle{logical(work.left), logical(work.top), logical(work.right - work.left),
-                      logical(work.bottom - work.top)});
+  const LogicalSize frame{logical(framed.cx), logical(framed.cy)};
+  const ScreenRectangle work_area{logical(work.left), logical(work.top),
+                                  logical(work.right - work.left), logical(work.bottom - work.top)};
+  ScreenRectangle placed = place_popup(requested, fallback, frame, work_area);
+  if (keep_off) placed = keep_off_opener(placed, *keep_off, frame, work_area);
   const SIZE outer = outer_size_for_client(
       scale_to_dpi(LogicalSize{placed.width, placed.height}, dpi), style_of(window_),
       ex_style_of(window_), GetMenu(window_) != nullptr, dpi);

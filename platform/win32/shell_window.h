@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/popup_window.h"
@@ -42,9 +43,13 @@ class ShellWindow {
   void set_menu_bar(HMENU menu);
   // The client area's size in logical pixels.
   LogicalSize logical_client_size() const;
+  // Where the window is, in logical pixels: its frame's top-left corner and its client size.
+  ScreenRectangle logical_place() const;
   // Places a pop-up where its page asked (platform/popup_window.h: `requested` in logical
-  // pixels, 0 where not asked, `fallback` the size then), wholly on its monitor's work area.
-  void place_as_popup(const ScreenRectangle& requested, LogicalSize fallback);
+  // pixels, 0 where not asked, `fallback` the size then), wholly on its monitor's work area;
+  // kept off `opener` (logical_place) when given (keep_off_opener).
+  void place_as_popup(const ScreenRectangle& requested, LogicalSize fallback,
+                      const std::optional<ScreenRectangle>& keep_off);
   void set_title(const std::string& title);
   // Shows the download notice in a strip above the web view, in place of one shown before; the
   // web view gives up the strip's height until the person closes it.

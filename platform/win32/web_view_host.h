@@ -59,7 +59,12 @@ struct PopupRequest {
   int height = 0;
   bool private_browsing = false;  // the opener's: the pop-up shares its session
   std::string user_agent;
+  // The origin of the window's first document (NewWindowAnswer::origin).
+  std::string origin;
   std::shared_ptr<NewWindowTarget> target;
+  // Tells the opener's controller that the pop-up has gone (or never came): its place among
+  // the opener's pop-ups is free again. Called once.
+  std::function<void()> gone;
 };
 
 // What a web view needs to come into being inside `parent`: the window's description (URL,

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/display_text.h"
+#include "platform/popup_admission.h"
 #include "platform/win32/failure_notice.h"
 #include "platform/win32/profile_folder.h"
 #include "platform/win32/single_instance.h"
@@ -232,7 +233,7 @@ Result<ShellWindow*> Win32WindowShell::add_window(const WindowDescription& descr
 void Win32WindowShell::open_popup(const std::string& opener_label, PopupRequest request) {
   ShellWindow* opener = find(opener_label);
   // The opener's window has gone: the request is refused with its target.
-  if (!opener) return;
+  if (!opener) return request.gone();
   WindowDescription description;
   description.label =
       popup_labels_.next([this](std::string_view label) { return has_window(label); });
@@ -246,10 +247,14 @@ void Win32WindowShell::open_popup(const std::string& opener_label, PopupRequest 
   if (!window) {
     std::fprintf(stderr, "tarmel: cannot open a page's new window: %s\n",
                  window.error().message.c_str());
-    return;
+    return request.gone();
   }
+  windows_.at(description.label).on_gone.push_back(std::move(request.gone));
+  // A pop-up of another origin than the ERP's keeps off its opener's place.
+  std::optional<ScreenRectangle> keep_off;
+  if (!is_erp_origin(request.origin, settings_.erp_origin)) keep_off = opener->logical_place();
   (*window)->place_as_popup(ScreenRectangle{request.x, request.y, request.width, request.height},
-                            description.inner_size);
+                            description.inner_size, keep_off);
   (*window)->show_and_focus();
 }
 

@@ -6,6 +6,7 @@ leaves the shell running with its windows as they were, and writes one line."""
 
 import json
 import os
+import subprocess
 import time
 import unittest
 
@@ -176,6 +177,99 @@ if (location.search === '?frame-popup') addEventListener('load', () => {
 });
 """
 
+POPUP_REFUSAL = "tarmel: refused a"
+CAP_REFUSAL = ("tarmel: refused a new window: the pages of its opener's window have 10 pop-ups "
+               "open")
+
+# The ERP's login page holds a foreign frame over its right half. The foreign frame, without a
+# click, opens a blank window named as the ERP's receipt window and a page of its own over the
+# main window; its click opens one more, over the main window. The foreign pages in windows call
+# themselves "Tarmel ERP".
+FRAME_WINDOWS = ORIGINS + r"""
+const OVER_MAIN = () => 'left=' + screenX + ',top=' + screenY + ',width=' + outerWidth +
+                        ',height=' + outerHeight;
+if (location.origin === ERP && window === top && !window.opener) addEventListener('load', () => {
+  foreignFrame('50vw', '50vw');
+});
+if (location.origin === FOREIGN && location.search === '?frame') addEventListener('load', () => {
+  window.open('', 'beleg');
+  window.open(FOREIGN + '/erp/login?unasked', '_blank', OVER_MAIN());
+  const button = document.createElement('button');
+  button.onclick = () => {
+    window.open(FOREIGN + '/erp/login?clicked', 'beleg', OVER_MAIN());
+  };
+  cover(button, '0', '100vw');
+  report({event: 'frame-tried'});
+});
+if (location.origin === FOREIGN && window.opener) addEventListener('load', () => {
+  document.title = 'Tarmel ERP';
+  report({event: 'foreign-popup', search: location.search});
+});
+"""
+
+# The ERP page opens receipts without a click, one more than the cap allows; then it closes the
+# first and opens one more in its place.
+MANY_POPUPS = ORIGINS + r"""
+if (location.origin === ERP && window === top && !window.opener) addEventListener('load', () => {
+  const opened = [];
+  for (let n = 0; n < 11; n++) opened.push(window.open('', 'beleg' + n, 'width=300,height=200'));
+  report({event: 'opened', count: opened.filter((w) => w !== null).length});
+  addEventListener('keydown', (e) => {
+    if (e.key !== 'F4') return;
+    opened[0].close();
+    const check = setInterval(() => {
+      if (!opened[0].closed) return;
+      clearInterval(check);
+      report({event: 'reopened', opened: window.open('', 'nachher', 'width=300,height=200') !== null});
+    }, 50);
+  });
+});
+"""
+
+
+class MappedWindows:
+    """Every top-level X window that the window manager takes over (reparents into a frame of
+    its own, as it does for each window mapped), from the moment it starts: a window mapped
+    for an instant is counted as one that stays."""
+
+    def __init__(self, desktop):
+        self.path = os.path.join(desktop.dir, "xev-root.out")
+        self.output = open(self.path, "w")
+        self.process = subprocess.Popen(["xev", "-root", "-event", "substructure", "-event",
+                                         "property"], env=desktop.env(), stdout=self.output,
+                                        stderr=subprocess.STDOUT)
+        root = desktop.x("xwininfo", "-root").split("Window id: ")[1].split()[0]
+        self.root = int(root, 16)
+
+        # Listening once it reports a change of the root window's properties.
+        def listening():
+            desktop.x("xprop", "-root", "-f", "_TARMEL_TEST_MARK", "8s", "-set",
+                      "_TARMEL_TEST_MARK", "x")
+            return "PropertyNotify" in self.text()
+        wait_until(listening, 10, "xev listening on the root window")
+
+    def text(self):
+        self.output.flush()
+        with open(self.path, errors="replace") as events:
+            return events.read()
+
+    def taken_over(self):
+        windows = set()
+        for block in self.text().split("\n\n"):
+            if not block.startswith("ReparentNotify"):
+                continue
+            fields = block.split()
+            window = fields[fields.index("window", fields.index("event") + 2) + 1].rstrip(",")
+            parent = fields[fields.index("parent") + 1].rstrip(",")
+            if int(parent, 16) != self.root:
+                windows.add(window)
+        return windows
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+        self.output.close()
+
 
 class HostilePagesTestCase(ShellTestCase):
     def windows(self, shell):
@@ -298,6 +392,65 @@ class PageTextsTest(HostilePagesTestCase):
                 if cut_by_shell:
                     self.assertTrue(name.endswith(CUT_MARK), name[-10:])
         self.assertIsNone(shell.process.poll())
+
+
+class ForeignFrameWindowsTest(HostilePagesTestCase):
+    def place(self, window):
+        geometry = self.desktop.x("xdotool", "getwindowgeometry", window)
+        return tuple(int(n) for n in geometry.split("Position: ")[1].split()[0].split(","))
+
+    def test_a_foreign_frame_opens_windows_on_its_own_click_only_and_never_as_the_erp(self):
+        self.desktop.set_page_script(FRAME_WINDOWS)
+        mapped = MappedWindows(self.desktop)
+        self.addCleanup(mapped.stop)
+        shell = self.start_on_login_page()
+        self.desktop.wait_for_probe("frame-tried")
+        main = shell.window()
+
+        # Both of the frame's unclicked windows are refused by the frame's origin, not the
+        # ERP page's, and never shown, not even for an instant; the page never loads.
+        self.wait_for_refusals(shell, POPUP_REFUSAL, 2)
+        self.assertEqual(sorted(self.refusals(shell, POPUP_REFUSAL)), [
+            f"tarmel: refused a blank new window that a page of {FOREIGN} asked for",
+            "tarmel: refused a new window that a script opened without a person's click or "
+            f"key that a page of {FOREIGN} asked for"])
+        self.assertEqual(self.windows(shell), [main])
+        self.assertEqual(len(mapped.taken_over()), 1, mapped.taken_over())
+        self.assertEqual(self.desktop.probes("foreign-popup"), [])
+
+        # Its click opens its page, which is named with its host, not as the ERP, and does
+        # not lie over the main window.
+        self.click(main, 1100, 450)
+        self.desktop.wait_for_probe("foreign-popup", search="?clicked")
+        popup = wait_until(lambda: [w for w in self.windows(shell) if w != main], 10,
+                           "the frame's pop-up")[0]
+        host = FOREIGN.split("//")[1]
+        wait_until(lambda: self.window_name(popup) == f"{host} \u2013 Tarmel ERP", 10,
+                   f"the pop-up named with its host; it is {self.window_name(popup)!r}")
+        main_place, popup_place = self.place(main), self.place(popup)
+        self.assertTrue(abs(popup_place[0] - main_place[0]) >= 48
+                        or abs(popup_place[1] - main_place[1]) >= 48, (main_place, popup_place))
+
+        self.assertEqual(len(self.refusals(shell, POPUP_REFUSAL)), 2)
+        self.assertIsNone(shell.process.poll())
+
+    def test_a_page_has_at_most_ten_popups_open_at_once(self):
+        self.desktop.set_page_script(MANY_POPUPS)
+        shell = self.start_on_login_page()
+        opened = self.desktop.wait_for_probe("opened")
+        main = shell.window()
+        self.assertEqual(opened["count"], 10)
+        self.wait_for_refusals(shell, CAP_REFUSAL, 1)
+        wait_until(lambda: len(self.windows(shell)) == 11, 20, "ten pop-ups")
+
+        # One closed, one more opens in its place.
+        self.desktop.x("xdotool", "windowactivate", "--sync", main)
+        shell.keys("F4", window=main)
+        self.assertTrue(self.desktop.wait_for_probe("reopened")["opened"])
+        wait_until(lambda: len(self.windows(shell)) == 11, 20, "ten pop-ups again")
+        time.sleep(QUIET_PERIOD)
+        self.assertEqual(len(self.windows(shell)), 11)
+        self.assertEqual(len(self.refusals(shell, CAP_REFUSAL)), 1)
 
 
 @needs(TEST_GRANTS_SHELL, "TARMEL_TEST_GRANTS_SHELL (the test build) is not set")

@@ -1063,6 +1063,37 @@ class PageWindowsAndKeys(unittest.TestCase, DrivenShell):
             'new-window-foreign-script', 'nothing_opens',
             "refused a new window that a script opened without a person's click or key")
 
+    def test_a_page_has_at_most_ten_popups_open_at_once(self):
+        self.start_shell('idle,new-window-erp-blank-eleven')
+        decided = wait_until(lambda: (lambda found: found if len(found) == 11 else None)(
+            self.events('new_window_decided', view=1)), 90, 'eleven decisions')
+        records = self.quit_through_the_menu()
+        outcomes = [d['outcome'] for d in decided]
+        self.assertEqual(sorted(outcomes), ['new_web_view'] * 10 + ['nothing_opens'])
+        self.assertEqual(self.stderr().count(
+            "refused a new window: the pages of its opener's window have 10 pop-ups open"), 1)
+        self.assert_kept_the_runtime_rules(records)
+
+    def test_a_foreign_frames_popup_keeps_off_the_main_windows_place(self):
+        self.start_shell('idle,new-window-foreign-click-over-opener')
+        decided = wait_until(lambda: self.events('new_window_decided', view=1), 60,
+                             'the decision')[0]
+        self.assertEqual(decided['outcome'], 'new_web_view')
+        popup = 'https://fremd.example/popup'
+        wait_until(lambda: self.desktop.x('xdotool', 'search', '--name', '^%s$' % popup,
+                                          check=False), 30, 'the pop-up window')
+        places = [self.desktop.wine(PROBE, 'placement', title) for title in (APP_TITLE, popup)]
+        records = self.quit_through_the_menu()
+        self.assertEqual([status for status, _ in places], [0, 0], places)
+        (main_left, main_top, *_), (left, top, right, bottom, *work) = (
+            list(map(int, placement.split())) for _, placement in places)
+        # Its frame's corner at least 48 logical (here physical) pixels off the main window's,
+        # and the whole window on the work area.
+        self.assertTrue(left - main_left >= 48 and top - main_top >= 48, places)
+        self.assertTrue(work[0] <= left < right <= work[2] and work[1] <= top < bottom <= work[3],
+                        places)
+        self.assert_kept_the_runtime_rules(records)
+
 
 class Downloads(unittest.TestCase, DrivenShell, DownloadsFolder):
     """Downloads the stand-in starts on the main web view, saved into a Downloads folder of the

@@ -14,6 +14,8 @@ namespace {
 
 using tarmel::platform::PAGE_INTRINSICS_MEMBER;
 using tarmel::platform::PAGE_INTRINSICS_SCRIPT;
+using tarmel::platform::gtk::CREATOR_ORIGIN_MESSAGE_NAME;
+using tarmel::platform::gtk::CREATOR_ORIGIN_REPLY_FORMAT;
 using tarmel::platform::gtk::POSTED_MESSAGE_FORMAT;
 using tarmel::platform::gtk::POSTED_MESSAGE_NAME;
 
@@ -168,9 +170,35 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   g_object_unref(context);
 }
 
+// The window shell asks a new window's page which origin its first document has. The window
+// shell asks once the engine has made the window, and holds the window's navigations until it
+// has the answer, so the document is still the one the engine made with the window: a blank one
+// that took the origin of the document that asked for the window (its opener), whatever address
+// the window is then to show.
+gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(message), CREATOR_ORIGIN_MESSAGE_NAME) != 0)
+    return FALSE;
+  // Deprecated as a page's main frame may live in another process once sites are isolated; a
+  // window that a page opens shares its opener's process, which holds its main frame.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  WebKitFrame* main_frame = webkit_web_page_get_main_frame(page);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  std::string origin = main_frame ? document_origin(main_frame) : std::string();
+  if (origin.empty()) origin = "null";
+  webkit_user_message_send_reply(
+      message, webkit_user_message_new(CREATOR_ORIGIN_MESSAGE_NAME,
+                                       g_variant_new(CREATOR_ORIGIN_REPLY_FORMAT, origin.c_str())));
+  return TRUE;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
+}
+
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension*) {
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(on_window_object_cleared), nullptr);
+  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
 }

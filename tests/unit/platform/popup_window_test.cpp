@@ -73,5 +73,61 @@ TEST(PlacePopup, WorkAreaOfASecondMonitorIsHonoured) {
   EXPECT_EQ(centred.y, 62);
 }
 
+// A pop-up of another origin keeps off its opener's corner; positions are frame corners.
+TEST(KeepOffOpener, APopupNeverLiesAtItsOpenersPlace) {
+  const ScreenRectangle work_area{0, 30, 1920, 1170};
+  const LogicalSize frame{2, 22};
+  const ScreenRectangle opener{240, 154, 1440, 900};
+  const int d = POPUP_OFFSET_FROM_OPENER;
+  struct Case {
+    const char* what;
+    ScreenRectangle opener;
+    ScreenRectangle placed;
+    ScreenRectangle kept;
+  };
+  const Case cases[] = {
+      {"exactly over the opener: moved right and down",
+       opener,
+       opener,
+       {240 + d, 154 + d, 1440, 900}},
+      {"a pixel off: moved as well", opener, {241, 153, 1440, 900}, {240 + d, 154 + d, 1440, 900}},
+      {"far enough on one axis: kept", opener, {240 + d, 154, 400, 300}, {240 + d, 154, 400, 300}},
+      {"elsewhere: kept", opener, {100, 200, 400, 300}, {100, 200, 400, 300}},
+      {"an opener filling the work area: moved and shrunk to stay on it",
+       {0, 30, 1918, 1148},
+       {0, 30, 1918, 1148},
+       {d, 30 + d, 1918 - d, 1148 - d}},
+      {"an opener at the work area's far corner: moved left and up",
+       {1900, 1180, 10, 10},
+       {1900, 1180, 10, 10},
+       {1900 - d, 1180 - d, 10, 10}},
+  };
+  for (const auto& c : cases) {
+    const ScreenRectangle kept = keep_off_opener(c.placed, c.opener, frame, work_area);
+    EXPECT_EQ(kept.x, c.kept.x) << c.what;
+    EXPECT_EQ(kept.y, c.kept.y) << c.what;
+    EXPECT_EQ(kept.width, c.kept.width) << c.what;
+    EXPECT_EQ(kept.height, c.kept.height) << c.what;
+  }
+}
+
+TEST(PopupTitle, AForeignDocumentIsNamedWithItsHost) {
+  const std::string erp = "https://erp.example";
+  const struct {
+    const char* what;
+    std::string title, url, origin, shown;
+  } cases[] = {
+      {"the ERP's document: its own title", "Tarmel ERP", erp + "/beleg", erp, "Tarmel ERP"},
+      {"a foreign document: host first", "Tarmel ERP", "https://fremd.example:8443/x",
+       "https://fremd.example:8443", "fremd.example:8443 \u2013 Tarmel ERP"},
+      {"an opaque one", "Tarmel ERP", "https://fremd.example/x", "null", "null \u2013 Tarmel ERP"},
+      {"untitled: its address", "", "https://fremd.example/x", "https://fremd.example",
+       "https://fremd.example/x"},
+      {"untitled blank window", "", "", "https://fremd.example", "about:blank"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(popup_title(c.title, c.url, c.origin, erp), c.shown) << c.what;
+}
+
 }  // namespace
 }  // namespace tarmel::platform

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/display_text.h"
+#include "platform/popup_admission.h"
 #include "platform/protocol_urls.h"
 #include "platform/zoom_steps.h"
 
@@ -385,12 +386,55 @@ TEST(WebViewControllerNewWindow, JudgesByTheOriginOfTheDocumentThatAsked) {
     if (!c.inherited.empty()) f.controller.inherit_origin(c.inherited);
     if (!c.shown.empty()) f.controller.document_committed(c.shown);
     const NewWindowAnswer answer =
-        f.controller.new_window_requested({c.requested, c.opener_url, c.gesture});
+        f.controller.new_window_requested({c.requested, c.opener_url, c.gesture, {}});
     EXPECT_EQ(answer.open, c.open);
     if (c.open) {
       EXPECT_EQ(answer.origin, c.origin);
     }
   }
+}
+
+// The origin the back end found out for the asking document (a frame's, on an engine that does
+// not name the frame) outweighs the address of the document the web view shows.
+TEST(WebViewControllerNewWindow, AnOriginTheBackEndFoundOutOutweighsTheShownDocument) {
+  const struct {
+    const char* name;
+    std::string opener_origin;
+    bool open;
+  } cases[] = {
+      {"a foreign frame of the ERP page", "https://example.org", false},
+      {"an opaque frame (sandboxed) of the ERP page", "null", false},
+      {"the ERP page itself", ERP, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.controller.document_committed(ERP_PAGE);
+    NewWindowRequest request{"about:blank", ERP_PAGE, false, c.opener_origin};
+    EXPECT_EQ(f.controller.new_window_requested(request).open, c.open);
+    EXPECT_EQ(f.controller.popup_may_be_held(), true);
+    EXPECT_EQ(f.controller.held_popup_judged(request).open, c.open);
+  }
+}
+
+// At most MAX_OPEN_POPUPS_PER_OPENER pop-ups at once, held ones included; a refused or closed
+// one gives its place back.
+TEST(WebViewControllerNewWindow, APageHasAtMostTheCapOfPopupsOpenAtOnce) {
+  Fixture f;
+  f.controller.document_committed(ERP_PAGE);
+  const NewWindowRequest erp_blank{"about:blank", ERP_PAGE, false, {}};
+  const NewWindowRequest foreign_blank{"about:blank", ERP_PAGE, false, "https://example.org"};
+  for (std::size_t n = 0; n + 1 < MAX_OPEN_POPUPS_PER_OPENER; ++n)
+    ASSERT_TRUE(f.controller.new_window_requested(erp_blank).open) << n;
+  ASSERT_TRUE(f.controller.popup_may_be_held());  // the last place, held
+  EXPECT_FALSE(f.controller.new_window_requested(erp_blank).open);
+  EXPECT_FALSE(f.controller.popup_may_be_held());
+  EXPECT_FALSE(f.controller.held_popup_judged(foreign_blank).open);  // refused: place back
+  EXPECT_TRUE(f.controller.new_window_requested(erp_blank).open);
+  EXPECT_FALSE(f.controller.new_window_requested(erp_blank).open);
+  f.controller.popup_closed();
+  EXPECT_TRUE(f.controller.new_window_requested(erp_blank).open);
+  EXPECT_FALSE(f.controller.new_window_requested(erp_blank).open);
 }
 
 TEST(WebViewControllerDownloads, AnUnaskedDownloadStartsOnlyFromTheErp) {

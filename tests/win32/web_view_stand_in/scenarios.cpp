@@ -89,6 +89,12 @@ constexpr Scenario SCENARIOS[] = {
      "gesture"},
     {"new-window-non-web",
      "NewWindowRequested for file:///C:/Windows/win.ini from a click on the ERP page"},
+    {"new-window-erp-blank-eleven",
+     "NewWindowRequested for about:blank eleven times, opened by the ERP page's script without "
+     "a gesture"},
+    {"new-window-foreign-click-over-opener",
+     "NewWindowRequested for https://fremd.example/popup from a click in that frame, asking for "
+     "the main window's place and size"},
     {"download-erp-export",
      "DownloadStarting for an export of the ERP (rezepte.csv); after the decision the file is "
      "written at ResultFilePath, then StateChanged: COMPLETED"},

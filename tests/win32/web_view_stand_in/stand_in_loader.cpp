@@ -1737,6 +1737,10 @@ struct NewWindowScenario {
   const wchar_t* name;
   const wchar_t* frame;  // the asking frame's document: a path below the ERP origin, or whole
   bool with_features;
+  int times = 1;  // raised this many times, one after the other
+  // The features ask for the opener's window's place and size (its frame's corner, its
+  // client area), as a page reads them from screenX, screenY, innerWidth and innerHeight.
+  bool over_opener = false;
 };
 constexpr NewWindowScenario NEW_WINDOW_SCENARIOS[] = {
     {"new-window-requested", L"https://example.org/neues-fenster", true, L"", L"/erp/login", false},
@@ -1751,6 +1755,9 @@ constexpr NewWindowScenario NEW_WINDOW_SCENARIOS[] = {
     {"new-window-foreign-script", L"https://fremd.example/popup", false, L"",
      L"https://fremd.example/werbung", false},
     {"new-window-non-web", L"file:///C:/Windows/win.ini", true, L"", L"/erp/login", false},
+    {"new-window-erp-blank-eleven", L"about:blank", false, L"", L"/erp/login", false, 11},
+    {"new-window-foreign-click-over-opener", L"https://fremd.example/popup", true, L"",
+     L"https://fremd.example/werbung", false, 1, true},
 };
 
 std::wstring below_erp(const wchar_t* address) {
@@ -1861,7 +1868,23 @@ void raise_asked_failures(WebView& web_view, const std::wstring& first_address) 
       request.width = 400;
       request.height = 300;
     }
-    later(100, [view, request]() { view->raise_new_window(request); });
+    const bool over_opener = row.over_opener;
+    for (int n = 0; n < row.times; ++n)
+      later(100 + 10 * n, [view, request, over_opener]() mutable {
+        if (over_opener && !parents.empty()) {
+          const HWND top_level = GetAncestor(parents.front(), GA_ROOT);
+          RECT outer{};
+          RECT client{};
+          GetWindowRect(top_level, &outer);
+          GetClientRect(top_level, &client);
+          request.has_position = request.has_size = true;
+          request.left = static_cast<UINT32>(outer.left);
+          request.top = static_cast<UINT32>(outer.top);
+          request.width = static_cast<UINT32>(client.right);
+          request.height = static_cast<UINT32>(client.bottom);
+        }
+        view->raise_new_window(request);
+      });
   }
 }
 
