@@ -46,8 +46,9 @@ class Bridge {
   // Registers one of the program's own commands, called by its plain name.
   void register_own_command(std::string name, CommandHandler handler);
 
-  // A request to the "ipc" protocol of the web view `caller`. `respond` is called once, except
-  // for a call with a wrong invoke key, which is never answered.
+  // A request to the "ipc" protocol of the web view `caller`, or of a service or shared worker
+  // (`caller.worker`), which belongs to no web view and is judged by its origin alone. `respond`
+  // is called once, except for a call with a wrong invoke key, which is never answered.
   void handle_protocol_request(const platform::WebViewContext& caller,
                                platform::ProtocolRequest request, platform::Responder respond);
 
