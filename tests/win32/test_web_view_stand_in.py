@@ -315,8 +315,13 @@ class ShellAgainstStandIn(StandInRun):
         for view in views:
             self.assertEqual(sorted(taken[view][1]),
                              ['http://ipc.localhost/*', 'http://tarmel.localhost/*'], view)
+        # Handed over while the taker's window closes, before its controller's Close; never
+        # before the windows began to close.
+        closing = self.records.index(self.events('closing_windows')[0])
+        self.assertGreater(len(views), 1, 'a web view took over from the closing main one')
         for before, after in zip(views, views[1:]):
-            self.assertLess(closed[before], taken[after][0], 'taken over once the taker closed')
+            self.assertLess(closing, taken[after][0])
+            self.assertLess(taken[after][0], closed[before], 'taken over before the Close')
             self.assertLess(taken[after][0], closed[after])
 
     def test_ipc_request_is_answered_with_status_headers_and_body(self):
