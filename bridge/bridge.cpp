@@ -78,7 +78,7 @@ void Bridge::handle_protocol_request(const platform::WebViewContext& caller,
                                      platform::Responder respond) {
   if (request.method == "OPTIONS") return respond(preflight_response());
   if (request.method != "POST") return respond(method_not_allowed_response());
-  if (!shell_.has_window(caller.web_view_label))
+  if (!caller.worker && !shell_.has_window(caller.web_view_label))
     return respond(plain_text_response(500, "failed to acquire webview reference"));
   if (request.body_too_large) return respond(plain_text_response(413, body_too_large_text()));
   auto call = read_protocol_headers(std::move(request));

@@ -47,12 +47,13 @@ class Bridge {
   // Registers one of the program's own commands, called by its plain name.
   void register_own_command(std::string name, CommandHandler handler);
 
-  // A request to the "ipc" protocol of the web view `caller`. `respond` is called once, except
-  // for a call with a wrong invoke key, which is never answered. Everything that needs no body
-  // is checked first, in this order: the method, the window, the headers (the invoke key among
-  // them), the key's value, the caller's admission for the command; a request that fails any of
-  // them is answered without its body being read (a body that the back end has left unread,
-  // ProtocolRequest::unread_body, is read only then).
+  // A request to the "ipc" protocol of the web view `caller`, or of a service or shared worker
+  // (`caller.worker`), which belongs to no web view and is judged by its origin alone. `respond`
+  // is called once, except for a call with a wrong invoke key, which is never answered.
+  // Everything that needs no body is checked first, in this order: the method, the window, the
+  // headers (the invoke key among them), the key's value, the caller's admission for the
+  // command; a request that fails any of them is answered without its body being read (a body
+  // that the back end has left unread, ProtocolRequest::unread_body, is read only then).
   void handle_protocol_request(const platform::WebViewContext& caller,
                                platform::ProtocolRequest request, platform::Responder respond);
 

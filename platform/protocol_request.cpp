@@ -1,7 +1,5 @@
 #include "platform/protocol_request.h"
 
-#include "support/url/url.h"
-
 namespace tarmel::platform {
 namespace {
 
@@ -13,9 +11,6 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
     if (lower(a[i]) != lower(b[i])) return false;
   return true;
 }
-
-// The serialisation of an opaque origin, which names no caller.
-constexpr std::string_view OPAQUE_ORIGIN = "null";
 
 }  // namespace
 
@@ -35,15 +30,6 @@ bool append_body_chunk(ProtocolRequest& request, const std::uint8_t* data, std::
   }
   request.body.insert(request.body.end(), data, data + size);
   return true;
-}
-
-void add_missing_origin(ProtocolRequest& request, std::string_view document_url) {
-  if (find_header(request.headers, "Origin")) return;
-  auto document = url::parse(document_url);
-  if (!document) return;
-  std::string origin = document->origin();
-  if (origin == OPAQUE_ORIGIN) return;
-  request.headers.emplace_back("Origin", std::move(origin));
 }
 
 }  // namespace tarmel::platform

@@ -1,5 +1,6 @@
 // Reading a request to one of the shell's protocols the same way on every platform: header
-// lookup, the capped body, and the caller's origin where the engine leaves the header out.
+// lookup and the capped body. The caller's origin is the request's own Origin header or none:
+// a call the engine hands over without one is not credited to any document by guess.
 #pragma once
 
 #include <cstddef>
@@ -19,12 +20,5 @@ const std::string* find_header(const Headers& headers, std::string_view name);
 // stream. Once the body would grow beyond MAX_PROTOCOL_BODY_BYTES it is dropped and marked
 // `body_too_large`; the answer is false then, and the caller stops reading the stream.
 bool append_body_chunk(ProtocolRequest& request, const std::uint8_t* data, std::size_t size);
-
-// Where the engine hands over a request before its network stack has added the "Origin"
-// header: adds one naming the origin of `document_url`, the document that the engine reports
-// as the web view's shown top-level document. Nothing changes when the request carries an
-// Origin header already, or when `document_url` has no origin to name (it does not parse, or
-// its origin is opaque).
-void add_missing_origin(ProtocolRequest& request, std::string_view document_url);
 
 }  // namespace tarmel::platform

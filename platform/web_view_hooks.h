@@ -76,6 +76,9 @@ struct WebViewContext {
   // are unique for the whole run, so no two documents of any web view share one. A call
   // carries the generation its document belongs to; 0 where no document is meant (scripts).
   std::uint64_t document_generation = 0;
+  // A request of a service or shared worker: such a worker runs apart from every document and
+  // window, so it carries no label (both are empty) and is credited by its own origin alone.
+  bool worker = false;
 };
 
 // What the engine says about the document that posted a message, as it stood at the moment of

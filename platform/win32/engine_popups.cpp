@@ -52,18 +52,20 @@ void read_features(ICoreWebView2NewWindowRequestedEventArgs* args, PopupRequest&
 HRESULT NewWindowTarget::adopt(ICoreWebView2* web_view) {
   const HRESULT result = args->put_NewWindow(web_view);
   adopted = SUCCEEDED(result);
-  if (adopted) {
-    args->put_Handled(TRUE);
-    deferral->Complete();
-  }
+  if (adopted) args->put_Handled(TRUE);
   return result;
 }
 
-NewWindowTarget::~NewWindowTarget() {
-  if (adopted) return;
-  // Handled without a new window: the runtime opens nothing and window.open returns null.
-  args->put_Handled(TRUE);
+void NewWindowTarget::complete() {
+  if (completed) return;
+  completed = true;
   deferral->Complete();
+}
+
+NewWindowTarget::~NewWindowTarget() {
+  // Handled without a new window: the runtime opens nothing and window.open returns null.
+  if (!adopted) args->put_Handled(TRUE);
+  complete();
 }
 
 void route_new_windows(ICoreWebView2* web_view, ControllerOf controller,

@@ -24,11 +24,15 @@ struct NewWindowTarget {
   // (NewWindowAnswer::origin); empty otherwise.
   std::string inherited_origin;
   bool adopted = false;
+  bool completed = false;
 
   // `web_view` becomes the page's new window. The runtime documents that the scripts added to
   // run on document creation must have completed and the settings been made before, that the
-  // web view must not have navigated, and that request filters and handlers are added after.
+  // web view must not have navigated, and that methods like add_WebResourceRequested "have to
+  // be called after setting NewWindow": the request filters go in between this and complete().
   HRESULT adopt(ICoreWebView2* web_view);
+  // The request is decided: the runtime loads the new window (or, never adopted, opens none).
+  void complete();
   // Never adopted: the request is refused (window.open gives null); the deferral completes.
   ~NewWindowTarget();
 };

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/failure_report.h"
 #include "platform/web_view_controller.h"
@@ -60,6 +61,9 @@ struct State final : WebViewDriver, std::enable_shared_from_this<State> {
   // The window got the focus before the controller existed.
   bool focus_wanted = false;
   bool closed = false;
+  // The page bridge serves its requests; of its environment's, it takes the workers' requests.
+  bool serving = false;
+  bool takes_workers = false;
   LoopTimer retry_timer;
   std::unique_ptr<NetworkWatch> network_watch;
   // This web view's private profile (empty: the persistent one); its pop-ups share it.
@@ -122,13 +126,9 @@ struct State final : WebViewDriver, std::enable_shared_from_this<State> {
   }
 
   // The runtime has closed the web view with its browser process, and every call on it fails:
-  // its references go at once (no Close: it is closed already), the environment stays known
-  // until the web view is recreated.
-  void browser_gone() {
-    web_view.Reset();
-    controller.Reset();
-    scripts_registered = false;
-  }
+  // its references go at once (no Close: it is closed already) and it serves no requests, the
+  // environment stays known until the web view is recreated.
+  void browser_gone();
 
   // The runtime closed this web view with its browser process: a new one is made in the same
   // window, from a new environment on the same profile folder (or with a new private profile),
@@ -226,6 +226,26 @@ void apply_settings(ICoreWebView2* web_view, const std::string& user_agent) {
   settings2->put_UserAgent(to_wide(user_agent).c_str());
 }
 
+// The web views whose requests the page bridge serves, in the order they began.
+std::vector<std::weak_ptr<State>>& serving_web_views() {
+  static std::vector<std::weak_ptr<State>> serving;
+  return serving;
+}
+
+// Service and shared workers run apart from any document: the runtime raises their requests on
+// every web view of the environment that filters them. One web view of each environment takes
+// them, the first serving one there; when it stops, the next in the order they began does
+// (whether a main, pop-up or private window: a worker's call is credited by its origin alone).
+void seat_worker_requests(ICoreWebView2Environment* environment) {
+  for (const auto& weak : serving_web_views()) {
+    auto state = weak.lock();
+    if (!state || !state->serving || state->environment.Get() != environment) continue;
+    if (!state->takes_workers)
+      state->takes_workers = take_worker_requests(state->web_view.Get(), *state->hooks);
+    return;
+  }
+}
+
 // The page bridge serves the web view's requests to the shell's hosts.
 void serve_requests(const std::shared_ptr<State>& state) {
   std::weak_ptr<State> weak = state;
@@ -236,6 +256,30 @@ void serve_requests(const std::shared_ptr<State>& state) {
         return held && held->decisions ? held->decisions->context() : WebViewContext{};
       },
       state->post_to_loop);
+  state->serving = true;
+  serving_web_views().push_back(state);
+  seat_worker_requests(state->environment.Get());
+}
+
+// The web view serves no more. A closed one hands the workers' requests it took to the next web
+// view of its environment; one whose browser process is gone does not: every web view of that
+// environment has gone with it.
+void stop_serving(State& state, bool hand_over) {
+  if (!state.serving) return;
+  state.serving = false;
+  const bool took_workers = std::exchange(state.takes_workers, false);
+  std::erase_if(serving_web_views(), [&state](const std::weak_ptr<State>& weak) {
+    auto held = weak.lock();
+    return !held || held.get() == &state;
+  });
+  if (took_workers && hand_over) seat_worker_requests(state.environment.Get());
+}
+
+void State::browser_gone() {
+  stop_serving(*this, false);
+  web_view.Reset();
+  controller.Reset();
+  scripts_registered = false;
 }
 
 // The page bridge's scripts are registered: the first navigation may start.
@@ -249,9 +293,12 @@ void scripts_registered(const std::shared_ptr<State>& state, HRESULT result) {
   state->scripts_registered = true;
   if (state->new_window) {
     // The runtime shows in it what the page asked for; the shell does not navigate it.
+    // Its request filters go in after it is set as the new window and before the runtime,
+    // once the deferral completes, makes its first navigation.
     std::shared_ptr<NewWindowTarget> target = std::move(state->new_window);
     if (FAILED(target->adopt(state->web_view.Get()))) return;
     serve_requests(state);
+    target->complete();
     return;
   }
   std::string url = std::move(state->pending_url);
@@ -378,6 +425,7 @@ class EngineWebView final : public WebViewHost {
     state_->closed = true;
     state_->retry_timer.stop();
     state_->network_watch.reset();
+    stop_serving(*state_, true);
     if (state_->controller) state_->controller->Close();
     state_->web_view.Reset();
     state_->controller.Reset();

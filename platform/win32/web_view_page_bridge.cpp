@@ -66,27 +66,18 @@ ProtocolRequest read_request(ICoreWebView2WebResourceRequest* request) {
   return out;
 }
 
-// Whether the request comes from a document (a page or a frame) rather than a worker. A runtime
-// without the source kinds raises only documents' requests.
-bool from_document(ICoreWebView2WebResourceRequestedEventArgs* args) {
+// Whether a service or shared worker made the request. DOCUMENT is the "main page including
+// dedicated workers, iframes and main script for shared workers": those belong to the web view
+// that raised the event. A runtime without the source kinds raises only documents' requests.
+bool from_worker(ICoreWebView2WebResourceRequestedEventArgs* args) {
   ComPtr<ICoreWebView2WebResourceRequestedEventArgs2> with_kind;
   if (FAILED(args->QueryInterface(IID_PPV_ARGS(with_kind.GetAddressOf()))) || !with_kind)
-    return true;
+    return false;
   COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kind =
       COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT;
-  if (FAILED(with_kind->get_RequestedSourceKind(&kind))) return true;
-  return kind == COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT;
-}
-
-// The runtime documents that an intercepted request may lack headers its network stack adds
-// later, "Origin" among them. A document's call without one is credited to the top-level
-// document that the web view reports as shown (its Source), never to anything the request
-// itself carries.
-void credit_shown_document(ICoreWebView2* sender, ICoreWebView2WebResourceRequestedEventArgs* args,
-                           ProtocolRequest& request) {
-  if (find_header(request.headers, "Origin") || !from_document(args)) return;
-  LPWSTR shown = nullptr;
-  if (SUCCEEDED(sender->get_Source(&shown))) add_missing_origin(request, take_co_string(shown));
+  if (FAILED(with_kind->get_RequestedSourceKind(&kind))) return false;
+  return (kind & (COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER |
+                  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER)) != 0;
 }
 
 const wchar_t* reason_phrase(int status) {
@@ -116,14 +107,40 @@ std::wstring header_block(const Headers& headers) {
   return to_wide(block);
 }
 
-// The answer to a call that the bridge drops unanswered (a wrong invoke key): a body the page's
-// transport cannot decode, so the page treats the request as failed, as on a refused load, and
-// no callback runs. Without a response the web view would send the request to the network.
+// The answer to a call that the bridge drops unanswered (a wrong invoke key), and to a request
+// the shell cannot serve: a body the page's transport cannot decode, so the page treats the
+// request as failed, as on a refused load, and no callback runs.
 ProtocolResponse unanswered_response() {
   ProtocolResponse response;
   response.status = 500;
   response.headers = {{"Content-Type", "application/json"}};
   return response;
+}
+
+// Sets `response` as the answer to the request of `args`. A request the handler has seen and
+// that leaves it (or its deferral) without a response goes on to the network, and the shell's
+// host names resolve to this machine: an ipc call with its invoke key would reach whatever
+// listens there. So where the runtime cannot make the response asked for, a bare 500 answers
+// instead; only when it cannot make that either is the request left to the runtime (and said).
+void put_answer(ICoreWebView2Environment* environment,
+                ICoreWebView2WebResourceRequestedEventArgs* args,
+                const ProtocolResponse& response) {
+  ComPtr<IStream> body =
+      adopt(SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
+  ComPtr<ICoreWebView2WebResourceResponse> reply;
+  const std::wstring headers = header_block(response.headers);
+  HRESULT made = body ? environment->CreateWebResourceResponse(body.Get(), response.status,
+                                                               reason_phrase(response.status),
+                                                               headers.c_str(), &reply)
+                      : E_OUTOFMEMORY;
+  if (FAILED(made) || !reply)
+    made = environment->CreateWebResourceResponse(nullptr, 500, reason_phrase(500), L"", &reply);
+  if (SUCCEEDED(made) && reply) made = args->put_Response(reply.Get());
+  if (FAILED(made) || !reply)
+    std::fprintf(stderr,
+                 "tarmel: the web view could not be given an answer to a request of the "
+                 "shell's hosts (0x%08lx)\n",
+                 static_cast<unsigned long>(made));
 }
 
 // One pending request: answered once, on the loop thread, whichever thread answers.
@@ -148,20 +165,9 @@ class PendingRequest {
   void post(ProtocolResponse response) {
     post_([environment = environment_, args = args_, deferral = deferral_,
            response = std::move(response)]() {
-      finish(environment.Get(), args.Get(), response);
+      put_answer(environment.Get(), args.Get(), response);
       deferral->Complete();
     });
-  }
-  static void finish(ICoreWebView2Environment* environment,
-                     ICoreWebView2WebResourceRequestedEventArgs* args,
-                     const ProtocolResponse& response) {
-    ComPtr<IStream> body =
-        adopt(SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
-    ComPtr<ICoreWebView2WebResourceResponse> reply;
-    std::wstring headers = header_block(response.headers);
-    if (SUCCEEDED(environment->CreateWebResourceResponse(
-            body.Get(), response.status, reason_phrase(response.status), headers.c_str(), &reply)))
-      args->put_Response(reply.Get());
   }
 
   ComPtr<ICoreWebView2Environment> environment_;
@@ -211,26 +217,37 @@ void add_script(ICoreWebView2* web_view, const std::string& source,
   if (FAILED(asked)) registrations->completed(asked);
 }
 
-// Raises every request to the protocol's host, from every frame and every worker, to the
-// WebResourceRequested handler. The runtime's filter with request source kinds
-// (ICoreWebView2_22) covers frames of other origins and workers; the older call, the only one
-// of a runtime before it, covers the main frame and frames of its origin only.
-void filter_requests(ICoreWebView2* web_view, std::string_view protocol) {
+// Raises the requests to the protocol's host that `kinds` names to the WebResourceRequested
+// handler. The runtime's filter with request source kinds (ICoreWebView2_22) covers frames of
+// other origins and workers; the older call, the only one of a runtime before it, covers the
+// main frame and frames of its origin only (documents), and nothing of workers.
+HRESULT filter_requests(ICoreWebView2* web_view, std::string_view protocol,
+                        COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) {
   std::wstring filter = to_wide(protocol_base_url(protocol) + "*");
   ComPtr<ICoreWebView2_22> with_source_kinds;
   HRESULT result = E_NOINTERFACE;
   if (SUCCEEDED(web_view->QueryInterface(IID_PPV_ARGS(with_source_kinds.GetAddressOf()))) &&
       with_source_kinds) {
     result = with_source_kinds->AddWebResourceRequestedFilterWithRequestSourceKinds(
-        filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
-        COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL);
-  } else {
+        filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL, kinds);
+  } else if (kinds == COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT) {
     result = web_view->AddWebResourceRequestedFilter(filter.c_str(),
                                                      COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  } else {
+    return result;  // such a runtime raises no worker's request at all
   }
   if (FAILED(result))
     std::fprintf(stderr, "tarmel: the web view refused the request filter for %s (0x%08lx)\n",
                  std::string(protocol).c_str(), static_cast<unsigned long>(result));
+  return result;
+}
+
+// The protocols whose requests the hooks serve.
+std::vector<std::string_view> served_protocols(const WebViewHooks& hooks) {
+  std::vector<std::string_view> protocols;
+  if (hooks.ipc_request) protocols.push_back(IPC_PROTOCOL);
+  if (hooks.asset_request) protocols.push_back(ASSET_PROTOCOL);
+  return protocols;
 }
 
 }  // namespace
@@ -264,37 +281,65 @@ void register_page_scripts(ICoreWebView2* web_view, const WebViewHooks& hooks,
 void serve_page_requests(ICoreWebView2* web_view, ICoreWebView2Environment* environment,
                          const WebViewHooks& hooks, CurrentContext current,
                          PostToLoop post_to_loop) {
-  if (hooks.ipc_request) filter_requests(web_view, IPC_PROTOCOL);
-  if (hooks.asset_request) filter_requests(web_view, ASSET_PROTOCOL);
-  if (hooks.ipc_request || hooks.asset_request) {
-    ComPtr<ICoreWebView2Environment> env(environment);
-    EventRegistrationToken token{};
-    web_view->add_WebResourceRequested(
-        make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
-            [&hooks, current, env, post_to_loop](ICoreWebView2* sender,
-                                                 ICoreWebView2WebResourceRequestedEventArgs* args) {
-              ComPtr<ICoreWebView2WebResourceRequest> request;
-              if (FAILED(args->get_Request(&request)) || !request) return S_OK;
-              LPWSTR uri = nullptr;
-              if (FAILED(request->get_Uri(&uri))) return S_OK;
-              const ProtocolHook* hook = hook_for(hooks, take_co_string(uri));
-              if (!hook) return S_OK;
-              ProtocolRequest plain = read_request(request.Get());
-              if (hook == &hooks.ipc_request) credit_shown_document(sender, args, plain);
-              ComPtr<ICoreWebView2Deferral> deferral;
-              if (FAILED(args->GetDeferral(&deferral)) || !deferral) return S_OK;
-              auto pending = std::make_shared<PendingRequest>(
-                  env, ComPtr<ICoreWebView2WebResourceRequestedEventArgs>(args), deferral,
-                  post_to_loop);
-              Responder responder = [pending](ProtocolResponse response) {
-                pending->answer(std::move(response));
-              };
-              (*hook)(current(), std::move(plain), std::move(responder));
+  const auto protocols = served_protocols(hooks);
+  if (protocols.empty()) return;
+  for (std::string_view protocol : protocols)
+    filter_requests(web_view, protocol, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT);
+  ComPtr<ICoreWebView2Environment> env(environment);
+  EventRegistrationToken token{};
+  web_view->add_WebResourceRequested(
+      make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
+          [&hooks, current, env, post_to_loop](ICoreWebView2*,
+                                               ICoreWebView2WebResourceRequestedEventArgs* args) {
+            // Only the filters above raise this event, so every request here is one of the
+            // shell's hosts: each is answered, an error status where it cannot be served.
+            ComPtr<ICoreWebView2WebResourceRequest> request;
+            LPWSTR uri = nullptr;
+            if (FAILED(args->get_Request(&request)) || !request || FAILED(request->get_Uri(&uri))) {
+              put_answer(env.Get(), args, unanswered_response());
               return S_OK;
-            })
-            .Get(),
-        &token);
-  }
+            }
+            const ProtocolHook* hook = hook_for(hooks, take_co_string(uri));
+            if (!hook) {
+              put_answer(env.Get(), args, unanswered_response());
+              return S_OK;
+            }
+            // The hooks answer later, from another thread: without a deferral the request
+            // would be decided when this handler returns, so it is answered now.
+            ComPtr<ICoreWebView2Deferral> deferral;
+            if (FAILED(args->GetDeferral(&deferral)) || !deferral) {
+              put_answer(env.Get(), args, unanswered_response());
+              return S_OK;
+            }
+            ProtocolRequest plain = read_request(request.Get());
+            auto pending = std::make_shared<PendingRequest>(
+                env, ComPtr<ICoreWebView2WebResourceRequestedEventArgs>(args), deferral,
+                post_to_loop);
+            Responder responder = [pending](ProtocolResponse response) {
+              pending->answer(std::move(response));
+            };
+            // A worker's request is no window's: it is credited by its origin alone.
+            WebViewContext caller;
+            if (from_worker(args))
+              caller.worker = true;
+            else
+              caller = current();
+            (*hook)(caller, std::move(plain), std::move(responder));
+            return S_OK;
+          })
+          .Get(),
+      &token);
+}
+
+bool take_worker_requests(ICoreWebView2* web_view, const WebViewHooks& hooks) {
+  bool taken = false;
+  for (std::string_view protocol : served_protocols(hooks))
+    taken = SUCCEEDED(filter_requests(
+                web_view, protocol,
+                COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER |
+                    COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER)) ||
+            taken;
+  return taken;
 }
 
 }  // namespace tarmel::platform::win32

@@ -131,6 +131,12 @@ class RuntimeRules:
         self.assertEqual(ends[0]['unreleased'], {}, 'objects the shell never released')
 
 
+# The request source kinds of a filter: documents (the page, its frames, dedicated workers), and
+# service and shared workers.
+DOCUMENTS = 0x1
+WORKERS = 0x2 | 0x4
+
+
 def header_map(block):
     """The "Name: value" lines of a response's header block, by lower-case name."""
     return {name.lower(): value for name, value in
@@ -289,10 +295,35 @@ class ShellAgainstStandIn(StandInRun):
         self.assertEqual(len(keys), 1)
 
     def test_resource_filters_for_the_ipc_and_asset_hosts(self):
-        for view in (1, 2):
+        for view in (1, 2, 3):
             self.assertEqual(
-                sorted((r['uri'], r['context']) for r in self.events('resource_filter', view=view)),
+                sorted((r['uri'], r['context']) for r in
+                       self.events('resource_filter', view=view, source_kinds=DOCUMENTS)),
                 [('http://ipc.localhost/*', 0), ('http://tarmel.localhost/*', 0)])
+
+    def test_one_web_view_at_a_time_takes_the_workers_requests(self):
+        # The main web view first, before its first page; when it closes, a web view of the
+        # same environment that is still open takes them over (each host once), and so on.
+        closed = {r['view']: self.records.index(r) for r in self.events('controller_closed')}
+        taken = {}  # view -> (index of its first worker filter, the hosts it filtered)
+        for index, record in enumerate(self.records):
+            if record['event'] == 'resource_filter' and record['source_kinds'] == WORKERS:
+                taken.setdefault(record['view'], (index, []))[1].append(record['uri'])
+        views = sorted(taken, key=lambda view: taken[view][0])
+        self.assertEqual(views[0], 1, taken)
+        self.assertTrue(all(r['before_navigation'] for r in self.events(
+            'resource_filter', view=1, source_kinds=WORKERS)))
+        for view in views:
+            self.assertEqual(sorted(taken[view][1]),
+                             ['http://ipc.localhost/*', 'http://tarmel.localhost/*'], view)
+        # Handed over while the taker's window closes, before its controller's Close; never
+        # before the windows began to close.
+        closing = self.records.index(self.events('closing_windows')[0])
+        self.assertGreater(len(views), 1, 'a web view took over from the closing main one')
+        for before, after in zip(views, views[1:]):
+            self.assertLess(closing, taken[after][0])
+            self.assertLess(taken[after][0], closed[before], 'taken over before the Close')
+            self.assertLess(taken[after][0], closed[after])
 
     def test_ipc_request_is_answered_with_status_headers_and_body(self):
         start = self.raised_at('ipc_request')
@@ -367,19 +398,32 @@ class RequestPath(StandInRun):
         self.assertEqual(headers.get('access-control-allow-origin'), '*')
         self.assertNotIn('tarmel-response', headers)
 
-    def test_call_without_origin_is_credited_to_the_shown_document(self):
-        # The shown ERP document may open the impersonation window; the call is answered and
-        # carried out as if the header had been there.
-        response = self.response_to('call_without_origin')
-        self.assertEqual(response['status'], 200, response)
-        self.assertEqual(header_map(response['headers']).get('tarmel-response'), 'ok')
-        self.assertEqual(response['body'], 'null')
-        self.assertEqual([r['uri'] for r in self.events('navigate', view=2)],
-                         ['https://example.org/ohne'])
+    def test_calls_without_origin_are_refused(self):
+        # The page, a foreign frame and a dedicated worker all raise "document" requests; none
+        # can be told from the others without the header, so none is credited to the page.
+        for what in ('call_without_origin', 'frame_call_without_origin',
+                     'dedicated_worker_call_without_origin', 'worker_call_without_origin'):
+            with self.subTest(what):
+                response = self.response_to(what)
+                self.assertEqual((response['status'], response['body']),
+                                 (500, 'missing Origin header'))
+        # None of them opened the window it asked for.
+        self.assertEqual([r for r in self.events('navigate')
+                          if r['uri'] == 'https://example.org/ohne'], [])
 
-    def test_worker_call_without_origin_is_not_credited_to_the_page(self):
-        response = self.response_to('worker_call_without_origin')
-        self.assertEqual((response['status'], response['body']), (500, 'missing Origin header'))
+    def test_a_workers_call_runs_once_and_is_credited_by_its_origin(self):
+        # Three windows serve; the worker's call is raised on the one web view that takes
+        # workers' requests and answered once. The command is granted to local content in the
+        # main window only: a worker of local content belongs to no window.
+        self.assertEqual(len(self.events('controller_requested')), 3)
+        for what in ('service_worker_call', 'shared_worker_call'):
+            with self.subTest(what):
+                raised = [r for r in self.raised(what) if r['event'] == 'worker_request']
+                self.assertEqual([r['web_views'] for r in raised], [1])
+                response = self.response_to(what)
+                self.assertEqual(response['status'], 200, response)
+                self.assertEqual(header_map(response['headers']).get('tarmel-response'), 'error')
+                self.assertIn('Command plugin:app|version not allowed by ACL', response['body'])
 
     def test_call_without_body_stream_reads_an_empty_body(self):
         response = self.response_to('call_without_body_stream')
@@ -399,13 +443,18 @@ class RequestPath(StandInRun):
         self.assertLessEqual(read[0], 64 * 1024 * 1024 + 64 * 1024)
 
     def test_filters_cover_every_frame_and_source_kind_before_the_first_navigation(self):
-        for view in (1, 2):
-            filters = self.events('resource_filter', view=view)
+        # Documents on every web view; the workers' requests on the main web view alone (the
+        # others take them only once it has closed).
+        for view in (1, 2, 3):
+            filters = [f for f in self.events('resource_filter', view=view)
+                       if view == 1 or f['source_kinds'] == DOCUMENTS]
+            kinds = [DOCUMENTS, WORKERS] if view == 1 else [DOCUMENTS]
             self.assertEqual(
                 sorted((f['uri'], f['context'], f['source_kinds'], f['before_navigation'])
                        for f in filters),
-                [('http://ipc.localhost/*', 0, 0xffffffff, True),
-                 ('http://tarmel.localhost/*', 0, 0xffffffff, True)])
+                sorted((uri, 0, k, True) for uri in ('http://ipc.localhost/*',
+                                                      'http://tarmel.localhost/*')
+                       for k in kinds))
         # Every request to the shell's hosts, from frames of other origins and workers too,
         # reached the shell; none went to the network with the invoke key.
         self.assertEqual(self.events('request_left_machine'), [])
@@ -446,11 +495,31 @@ class RequestPathBeforeSourceKinds(StandInRun):
         self.assertEqual(
             sorted((f['uri'], f['source_kinds']) for f in self.events('resource_filter', view=1)),
             [('http://ipc.localhost/*', None), ('http://tarmel.localhost/*', None)])
-        # What such a runtime does not raise to the shell (README names it).
-        # The service worker's call and the other-origin frame's and the workers' requests.
-        self.assertEqual(len(self.events('request_left_machine')), 4)
+        # What such a runtime does not raise to the shell (README names it): the calls of
+        # workers (the service and shared worker calls, the service worker's call without
+        # Origin, the workers' requests of "other sources") and of frames of another origin (the
+        # frame's call without Origin and the other-origin frame's request).
+        self.assertEqual(len(self.events('request_left_machine')), 7)
         # The calls of the page itself are still answered.
-        self.assertEqual(self.response_to('call_without_origin')['status'], 200)
+        self.assertEqual(self.response_to('call_without_body_stream')['status'], 200)
+        self.assertEqual(self.response_to('call_without_origin')['status'], 500)
+        self.assert_kept_the_runtime_rules(self.records)
+
+
+class UnanswerableRequests(StandInRun):
+    """Calls of the ERP page that the runtime does not let the shell answer as it would: the
+    event's deferral is refused, or the response the shell asks for cannot be made. Each is
+    answered with an error status all the same; none goes on to the network."""
+    ENV = {'STAND_IN_SCENARIO': 'unanswerable-requests'}
+
+    def test_each_gets_an_error_status_and_none_leaves_the_machine(self):
+        for what, failure in (('deferral_refused', 'deferral_refused'),
+                              ('response_creation_fails', 'response_creation_failed')):
+            with self.subTest(what):
+                self.assertEqual(len([r for r in self.raised(what) if r['event'] == failure]), 1)
+                self.assertEqual(self.response_to(what)['status'], 500)
+        self.assertEqual(self.events('request_left_machine'), [])
+        self.assertEqual(self.status, 0, self.stderr)
         self.assert_kept_the_runtime_rules(self.records)
 
 
@@ -531,10 +600,13 @@ class OpenerCalls(unittest.TestCase, RuntimeRules):
         records = read_records(log)
         self.assert_kept_the_runtime_rules(records)
 
+        # The three calls of the page, the two windows, and the service worker's call once
+        # (raised on the one web view of the three that takes workers' requests).
         answers = [header_map(r['response']['headers']).get('tarmel-response')
                    for r in matching(records, 'resource_response')]
-        self.assertEqual(answers, ['error', 'ok', 'ok', 'ok'],
+        self.assertEqual(answers, ['error', 'ok', 'ok', 'ok', 'ok', 'ok', 'ok'],
                          [r['response'] for r in matching(records, 'resource_response')])
+        self.assertEqual([r['web_views'] for r in matching(records, 'worker_request')], [1])
         refused = matching(records, 'resource_response')[0]['response']
         self.assertIn('Not allowed to open url file:///C:/windows/win.ini', refused['body'])
 
@@ -543,12 +615,14 @@ class OpenerCalls(unittest.TestCase, RuntimeRules):
                 return None
             with open(record, encoding='utf-8') as lines:
                 text = lines.read()
-            return text if text.count('\n') >= 3 else None
-        # The mail address arrives without the files it asked to attach.
+            return text if text.count('\n') >= 4 else None
+        # The mail address arrives without the files it asked to attach; the service worker's
+        # address arrives once.
         self.assertEqual(sorted(wait_until(opened, 60, 'the default browser').splitlines()),
                          sorted(['https://erp.tarmel.de/erp/hilfe',
                                  ERP_ORIGIN + '/erp/rezepte?id=7',
-                                 'mailto:info@tarmel.de?subject=Beleg&body=Hallo']))
+                                 'mailto:info@tarmel.de?subject=Beleg&body=Hallo',
+                                 'https://erp.tarmel.de/erp/worker']))
 
 
 class FailedWebViewSetUp(unittest.TestCase, RuntimeRules):
@@ -1254,6 +1328,27 @@ class StandInEnforcesTheRuntimeRules(unittest.TestCase):
                 self.assertIn('uri about:blank user_initiated 0', lines)
                 self.assertIn('features 1 120 80 1 400 300', lines)
                 self.assertIn('name etikett frame https://erp.example/erp/login', lines)
+
+    def test_a_new_windows_request_filters_go_between_newwindow_and_complete(self):
+        # (host case, the host's calls in order, the violations)
+        ok = '0x00000000'
+        cases = [
+            ('new-window-filtered-before-complete',
+             ['put_NewWindow ' + ok, 'Filter ' + ok, 'Complete ' + ok], []),
+            ('new-window-filtered-after-complete',
+             ['put_NewWindow ' + ok, 'Complete ' + ok, 'Filter ' + ok],
+             ["request filter added after the new window's request was decided: its first "
+              "navigation is not covered"]),
+            ('new-window-filtered-before-set',
+             ['Filter ' + ok, 'put_NewWindow ' + ok, 'Complete ' + ok],
+             ['request filters or handlers added before NewWindow was set']),
+        ]
+        for case, calls, violations in cases:
+            with self.subTest(case=case):
+                lines, records = self.play(case, 'new-window-erp-click')
+                self.assertEqual([l for l in lines
+                                  if l.startswith(('put_NewWindow', 'Complete', 'Filter'))], calls)
+                self.assertEqual(self.rules_broken(records), violations)
 
     def test_the_given_web_view_loads_the_requested_address_after_the_deferral(self):
         lines, records = self.play('new-window-attached', 'new-window-erp-click')

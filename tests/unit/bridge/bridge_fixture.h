@@ -47,8 +47,14 @@ class BridgeFixture : public ::testing::Test {
   std::optional<platform::ProtocolResponse> send(platform::ProtocolRequest request,
                                                  const std::string& label = "main",
                                                  bool await_answer = true) {
+    return send_as(in(label), std::move(request), await_answer);
+  }
+  // The same for a request of `caller`.
+  std::optional<platform::ProtocolResponse> send_as(const platform::WebViewContext& caller,
+                                                    platform::ProtocolRequest request,
+                                                    bool await_answer = true) {
     std::optional<platform::ProtocolResponse> response;
-    bridge_.handle_protocol_request(in(label), std::move(request),
+    bridge_.handle_protocol_request(caller, std::move(request),
                                     [&](platform::ProtocolResponse r) { response = std::move(r); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (shell_.drain(); await_answer && !response && std::chrono::steady_clock::now() < deadline;

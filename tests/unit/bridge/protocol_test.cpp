@@ -153,6 +153,41 @@ TEST_F(ProtocolTest, ResponsesCarryTypeStatusHeaderAndCors) {
   EXPECT_EQ(header_of(*gone, "access-control-allow-origin"), "*");
 }
 
+// A service or shared worker belongs to no window: its call is credited by its origin alone,
+// so it gets what every window's pages of that origin get and nothing that one window's label
+// would add.
+TEST_F(ProtocolTest, WorkersCallsAreCreditedByTheirOriginAlone) {
+  const std::string erp(ERP_ORIGIN);
+  struct Case {
+    const char* situation;
+    std::string command;
+    std::string body;
+    std::string origin;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"granted to the ERP's pages in any window", "plugin:opener|open_url",
+       R"({"url":"https://tarmel.de/hilfe"})", erp, "ok null"},
+      {"granted to local content in the main window only", "plugin:window|title", "{}",
+       LOCAL_ORIGIN, "error \"Command plugin:window|title not allowed by ACL\""},
+      {"granted to nobody from a foreign origin", "plugin:opener|open_url",
+       R"({"url":"https://tarmel.de/fremd"})", "https://fremd.example",
+       "error \"Command plugin:opener|open_url not allowed by ACL\""},
+  };
+  platform::WebViewContext worker;
+  worker.worker = true;
+  for (const Case& c : cases) {
+    const auto response = send_as(worker, post(c.command, c.body, c.origin));
+    ASSERT_TRUE(response) << c.situation;
+    EXPECT_EQ(response->status, 200) << c.situation << ": " << body_of(*response);
+    EXPECT_EQ(header_of(*response, std::string(RESPONSE_HEADER)) + " " + body_of(*response),
+              c.answer)
+        << c.situation;
+  }
+  EXPECT_EQ(launched_,
+            (std::vector<std::vector<std::string>>{{"open", "https://tarmel.de/hilfe"}}));
+}
+
 TEST_F(ProtocolTest, WrongKeyGetsNoAnswerAndOneLineNamingNeitherKey) {
   Request r = post("plugin:window|title");
   const std::string wrong = TEST_KEY.substr(0, 19) + "X";

@@ -9,38 +9,22 @@
 namespace tarmel::platform {
 namespace {
 
-std::optional<std::string> origin_header(const ProtocolRequest& request) {
-  const std::string* value = find_header(request.headers, "origin");
-  return value ? std::optional<std::string>(*value) : std::nullopt;
-}
-
-TEST(ProtocolRequest, MissingOriginIsTakenFromTheShownDocument) {
+TEST(ProtocolRequest, HeadersAreFoundWhateverTheirCase) {
+  const Headers headers = {{"ORIGIN", "https://fremd.example"},
+                           {"origin", "https://zweit.example"}};
   struct Case {
     const char* name;
-    Headers headers;
-    const char* document_url;
-    std::optional<std::string> origin;
+    std::optional<std::string> value;
   };
   const Case cases[] = {
-      {"added from the document",
-       {},
-       "https://erp.tarmel.de/erp/login?x=1",
-       "https://erp.tarmel.de"},
-      {"the document's port is kept", {}, "http://localhost:3000/erp", "http://localhost:3000"},
-      {"a header of the request is kept, whatever its case",
-       {{"ORIGIN", "https://fremd.example"}},
-       "https://erp.tarmel.de/erp",
-       "https://fremd.example"},
-      {"no document", {}, "", std::nullopt},
-      {"an opaque origin names no caller", {}, "data:text/html,x", std::nullopt},
-      {"a document URL that does not parse", {}, "http://[::1", std::nullopt},
+      {"Origin", "https://fremd.example"},  // the first of that name, whatever its case
+      {"origin", "https://fremd.example"},
+      {"Origin ", std::nullopt},
+      {"Content-Type", std::nullopt},
   };
   for (const Case& c : cases) {
-    ProtocolRequest request;
-    request.headers = c.headers;
-    add_missing_origin(request, c.document_url);
-    EXPECT_EQ(origin_header(request), c.origin) << c.name;
-    EXPECT_LE(request.headers.size(), c.headers.size() + 1) << c.name;
+    const std::string* value = find_header(headers, c.name);
+    EXPECT_EQ(value ? std::optional<std::string>(*value) : std::nullopt, c.value) << c.name;
   }
 }
 

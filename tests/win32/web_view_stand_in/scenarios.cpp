@@ -144,11 +144,16 @@ constexpr Scenario SCENARIOS[] = {
      "instead of the page calls: the ERP page calls plugin:opener|open_url over the \"ipc\" host "
      "with a file: URL (outside the opener's scope), with an https address, as the link-click "
      "script does for a \"_blank\" link to an ERP page, and with a mailto: address whose attach "
-     "and Attachment fields name files"},
+     "and Attachment fields name files; then it opens two more windows, and the ERP's service "
+     "worker calls plugin:opener|open_url"},
     {"requests",
-     "instead of the page calls: the request scenario (preflight, calls without Origin or body "
-     "stream, a body over the cap, requests of frames, workers and look-alike hosts, a message "
-     "of the previous document), one step after another"},
+     "instead of the page calls: the request scenario (preflight, calls of the page, a frame and "
+     "a dedicated worker without Origin, two more windows, calls of a service and a shared "
+     "worker, a call without body stream, a body over the cap, requests of frames, workers and "
+     "look-alike hosts, a message of the previous document), one step after another"},
+    {"unanswerable-requests",
+     "instead of the page calls: ERP page calls over the \"ipc\" host while GetDeferral fails "
+     "(E_FAIL), and while the first CreateWebResourceResponse fails (E_OUTOFMEMORY)"},
 };
 
 std::vector<std::string> asked_scenarios() {

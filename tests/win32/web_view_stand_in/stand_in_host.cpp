@@ -186,6 +186,30 @@ void answer_new_window(ComPtr<ICoreWebView2NewWindowRequestedEventArgs> args) {
     });
     return;
   }
+  if (mode == "filtered-before-set" || mode == "filtered-before-complete" ||
+      mode == "filtered-after-complete") {
+    // The same with a request filter added before NewWindow is set, between it and the
+    // deferral's completion, or after that.
+    ComPtr<ICoreWebView2Deferral> deferral;
+    args->GetDeferral(&deferral);
+    create_view(main_environment, false, [args, deferral, mode](View view) {
+      views.push_back(view);
+      on_navigation_completed(view.web_view, [](bool, COREWEBVIEW2_WEB_ERROR_STATUS) { finish(); });
+      ComPtr<ICoreWebView2_22> filtering;
+      view.web_view.As(&filtering);
+      auto filter = [filtering]() {
+        said("Filter", filtering->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                           L"http://ipc.localhost/*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+                           COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT));
+      };
+      if (mode == "filtered-before-set") filter();
+      said("put_NewWindow", args->put_NewWindow(view.web_view.Get()));
+      if (mode == "filtered-before-complete") filter();
+      said("Complete", deferral->Complete());
+      if (mode == "filtered-after-complete") filter();
+    });
+    return;
+  }
   if (mode == "navigated" || mode == "other-environment" || mode == "other-profile") {
     said("put_NewWindow", args->put_NewWindow(prepared.web_view.Get()));
     args->put_Handled(TRUE);

@@ -230,6 +230,11 @@ class Deferral final : public Com<UnimplementedICoreWebView2Deferral, ICoreWebVi
   bool completed_ = false;
 };
 
+// Set by the scenario "unanswerable-requests": the next GetDeferral of a WebResourceRequested
+// event fails, and the next CreateWebResourceResponse calls fail (E_OUTOFMEMORY).
+bool refuse_next_deferral = false;
+int failing_response_creations = 0;
+
 // The runtime's source kinds of a request (ICoreWebView2WebResourceRequestedEventArgs2, the
 // same runtime as ICoreWebView2_22): a document (page or frame), a shared or a service worker.
 class ResourceRequestedArgs final
@@ -252,6 +257,13 @@ class ResourceRequestedArgs final
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+    // GetDeferral gives an HRESULT like every call; the reference names no failure of its own.
+    // The scenario "unanswerable-requests" refuses one (E_FAIL) where it asks to.
+    if (std::exchange(refuse_next_deferral, false)) {
+      *deferral = nullptr;
+      record("deferral_refused", {{"uri", json_text(to_utf8(request_->uri()))}});
+      return E_FAIL;
+    }
     // Holds the arguments until the shell completes, as the runtime does.
     ComPtr<ResourceRequestedArgs> self(this);
     *deferral = make<Deferral>([self]() { self->answered(); }).Detach();
@@ -271,8 +283,28 @@ class ResourceRequestedArgs final
   }
 
  private:
+  // "If this object [Response] is set, the web resource request is completed with the
+  // specified response"; without one the request goes on as if no handler had seen it, to the
+  // network. A name below .localhost resolves to this machine: such a request would reach
+  // whatever listens there, which is recorded as a violation.
   void answered() {
     record("resource_response", {{"response", response_ ? response_->describe() : "null"}});
+    if (response_) return;
+    const std::wstring& uri = request_->uri();
+    const auto host_start = uri.find(L"://");
+    const std::wstring host =
+        host_start == std::wstring::npos
+            ? std::wstring()
+            : uri.substr(host_start + 3,
+                         uri.find_first_of(L"/:?#", host_start + 3) - (host_start + 3));
+    const std::wstring loopback = L".localhost";
+    if (host.size() > loopback.size() &&
+        host.compare(host.size() - loopback.size(), loopback.size(), loopback) == 0)
+      record("violation",
+             {{"rule", json_text("an intercepted request to this machine was left without a "
+                                 "response and went on to the network")},
+              {"call", json_text("put_Response")},
+              {"uri", json_text(to_utf8(uri))}});
   }
   ComPtr<Request> request_;
   COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kind_;
@@ -1142,6 +1174,7 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
   HRESULT STDMETHODCALLTYPE
   AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
     if (HRESULT refused = usable("AddWebResourceRequestedFilter"); FAILED(refused)) return refused;
+    check_filter_of_new_window("AddWebResourceRequestedFilter");
     record("resource_filter", {{"view", std::to_string(number_)},
                                {"uri", json_text(w(uri))},
                                {"context", std::to_string(static_cast<int>(context))},
@@ -1155,6 +1188,10 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
       LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
       COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override {
+    if (HRESULT refused = usable("AddWebResourceRequestedFilterWithRequestSourceKinds");
+        FAILED(refused))
+      return refused;
+    check_filter_of_new_window("AddWebResourceRequestedFilterWithRequestSourceKinds");
     record("resource_filter", {{"view", std::to_string(number_)},
                                {"uri", json_text(w(uri))},
                                {"context", std::to_string(static_cast<int>(context))},
@@ -1288,6 +1325,7 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
   // The runtime loads the address of a window opened with this web view as its NewWindow: the
   // same events as for a Navigate of the shell's.
   void load_opened_window(const std::wstring& uri) {
+    awaiting_opened_load_ = false;
     record("opened_window_loads",
            {{"view", std::to_string(number_)}, {"uri", json_text(to_utf8(uri))}});
     load(uri);
@@ -1376,22 +1414,58 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
   // A request that the page, a frame or a worker sends. The runtime raises WebResourceRequested
   // only for a request that a filter covers; any other request goes to the network, which the
   // record names (with whether it carried the invoke key's header).
+  //
+  // ICoreWebView2_22: "Because service workers and shared workers run separately from any one
+  // HTML document their WebResourceRequested will be raised for all CoreWebView2s that have
+  // appropriate filters added in the corresponding CoreWebView2Environment." Such a request is
+  // raised on every open web view of this one's environment whose filter covers it.
   void raise_resource_request(ComPtr<Request> request, RequestSource source = {}) {
-    if (!covered(*request.Get(), source)) {
-      bool with_key = false;
-      for (const auto& [name, value] : request->headers())
-        with_key = with_key || _wcsicmp(name.c_str(), L"Tarmel-Invoke-Key") == 0;
-      record("request_left_machine", {{"view", std::to_string(number_)},
-                                      {"uri", json_text(to_utf8(request->uri()))},
-                                      {"with_invoke_key", with_key ? "true" : "false"}});
+    if (source.kind != COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT) {
+      std::vector<ComPtr<WebView>> raised_on;
+      for (WebView* each : web_views)
+        if (each && !each->closed_ && each->belonging_.environment == belonging_.environment &&
+            each->covered(*request.Get(), source))
+          raised_on.emplace_back(each);
+      record("worker_request", {{"uri", json_text(to_utf8(request->uri()))},
+                                {"kind", std::to_string(static_cast<unsigned>(source.kind))},
+                                {"web_views", std::to_string(raised_on.size())}});
+      if (raised_on.empty()) return left_machine(*request.Get());
+      for (auto& each : raised_on) each->raise_to_handlers(request, source);
       return;
     }
+    if (!covered(*request.Get(), source)) return left_machine(*request.Get());
+    raise_to_handlers(request, source);
+  }
+  // Whether the web view has any request filter.
+  bool filtered() const { return !filters_.empty(); }
+  // The runtime decided a new-window request with this web view as the new window: it starts
+  // loading the window's address; filters added from now until then miss that navigation.
+  void decided_as_new_window() { awaiting_opened_load_ = true; }
+  // Whether the shell has asked for requests of this web view before it was given as a new
+  // window: "methods which should affect the new web contents like add_WebResourceRequested
+  // have to be called after setting NewWindow".
+  bool asked_for_requests() const {
+    return !filters_.empty() || !resource_handlers_.current().empty();
+  }
+
+ private:
+  void left_machine(Request& request) {
+    bool with_key = false;
+    for (const auto& [name, value] : request.headers())
+      with_key = with_key || _wcsicmp(name.c_str(), L"Tarmel-Invoke-Key") == 0;
+    record("request_left_machine", {{"view", std::to_string(number_)},
+                                    {"uri", json_text(to_utf8(request.uri()))},
+                                    {"with_invoke_key", with_key ? "true" : "false"}});
+  }
+  void raise_to_handlers(const ComPtr<Request>& request, const RequestSource& source) {
     for (auto& handler : resource_handlers_.current()) {
       auto args = make<ResourceRequestedArgs>(request, source.kind, runtime_has_source_kinds());
       handler->Invoke(this, args.Get());
       args->handler_returned();
     }
   }
+
+ public:
   // The page's own navigation to `uri`: announced to the handlers, then, unless one cancelled
   // it, the new document is the web view's source and its content starts loading.
   void page_navigates(const std::wstring& uri) {
@@ -1507,6 +1581,18 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
     bool registered;  // its completed handler has been invoked
   };
 
+  // "To receive all raised events filters have to be added before main page navigation": the
+  // navigation of a new window starts when its request is decided (the handler returned or the
+  // deferral completed), so a filter added between that and the load misses it.
+  void check_filter_of_new_window(const char* call) {
+    if (!awaiting_opened_load_) return;
+    record("violation",
+           {{"rule", json_text("request filter added after the new window's request was "
+                               "decided: its first navigation is not covered")},
+            {"call", json_text(call)},
+            {"view", std::to_string(number_)}});
+  }
+
   // After Close, and after its environment's browser process exited ("the WebView automatically
   // moves to the Closed state"), every method fails.
   HRESULT usable(const char* call) {
@@ -1595,6 +1681,7 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
   std::vector<Script> scripts_;
   UINT64 navigations_ = 0;
   bool closed_ = false;
+  bool awaiting_opened_load_ = false;
   Handlers<ICoreWebView2WebResourceRequestedEventHandler> resource_handlers_;
   Handlers<ICoreWebView2WebMessageReceivedEventHandler> message_handlers_;
   Handlers<ICoreWebView2NavigationStartingEventHandler> navigation_handlers_;
@@ -1702,6 +1789,14 @@ HRESULT check_new_window(const Belonging& opener, ICoreWebView2* candidate) {
     new_window_violation("NewWindow set before the new web view's scripts were registered");
     return E_INVALIDARG;
   }
+  // "Other methods which should affect the new web contents like add_WebResourceRequested have
+  // to be called after setting NewWindow": what the runtime then does with them is not
+  // documented; the stand-in takes the web view and records the violation.
+  if (found->asked_for_requests())
+    record("violation",
+           {{"rule", json_text("request filters or handlers added before NewWindow was set")},
+            {"call", json_text("put_NewWindow")},
+            {"result", json_text("0x00000000")}});
   return S_OK;
 }
 
@@ -1717,6 +1812,7 @@ void new_window_decided(int opener, const NewWindowRequest& request,
     fields.emplace_back("outcome", json_text("new_web_view"));
     fields.emplace_back("new_view", std::to_string(opened->number()));
     record("new_window_decided", fields);
+    opened->decided_as_new_window();
     ComPtr<WebView> keep(opened);
     const std::wstring uri = request.uri;
     later(1, [keep, uri]() {
@@ -2180,6 +2276,13 @@ class Environment final
   CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                             ICoreWebView2WebResourceResponse** response) override {
     STAND_IN_CHECK_THREAD();
+    // The creation gives an HRESULT; the scenario "unanswerable-requests" makes it fail.
+    if (failing_response_creations > 0) {
+      --failing_response_creations;
+      *response = nullptr;
+      record("response_creation_failed", {{"status", std::to_string(status)}});
+      return E_OUTOFMEMORY;
+    }
     *response =
         make<Response>(content, status, reason ? reason : L"", headers ? headers : L"").Detach();
     return S_OK;
@@ -2342,6 +2445,7 @@ void open_second_private_window(WebView* main_view, const std::wstring& origin,
 void play_request_scenario();
 void play_local_content_calls();
 void play_opener_calls();
+void play_unanswerable_requests();
 
 // A posted call as the transport sends it from a document: with that document's id in its
 // options.
@@ -2354,6 +2458,7 @@ void start_scenario() {
   if (scenario_active("requests")) return play_request_scenario();
   if (scenario_active("local-content-calls")) return play_local_content_calls();
   if (scenario_active("opener-calls")) return play_opener_calls();
+  if (scenario_active("unanswerable-requests")) return play_unanswerable_requests();
   WebView* main_view = web_views.front();
   const std::string key = invoke_key_of(*main_view);
   LPWSTR shown = nullptr;
@@ -2435,22 +2540,47 @@ std::wstring posted_call(const std::wstring& command, const std::wstring& key) {
          L"\"}";
 }
 
+// One step of a scenario: its name, what it raises, and, where it needs the shell to have done
+// something first, when it is ready (looked at every 100 ms, for up to a minute).
+struct Step {
+  std::string name;
+  std::function<void()> raise;
+  std::function<bool()> ready = nullptr;
+};
+
 // Plays `steps` one after another, each recorded as a "raise" of its name, then closes every
 // window. Each step is played a while after the one before has run (a step that keeps the loop
 // busy does not make the next ones fall due together).
-void play_steps(std::vector<std::pair<std::string, std::function<void()>>> steps) {
-  using Steps = std::vector<std::pair<std::string, std::function<void()>>>;
-  auto shared = std::make_shared<const Steps>(std::move(steps));
-  auto play = std::make_shared<std::function<void(std::size_t)>>();
-  *play = [shared, play](std::size_t next) {
+void play_steps(std::vector<Step> steps) {
+  auto shared = std::make_shared<const std::vector<Step>>(std::move(steps));
+  auto play = std::make_shared<std::function<void(std::size_t, int)>>();
+  *play = [shared, play](std::size_t next, int looks) {
     if (next == shared->size()) return later(400, close_every_window);
-    later(400, [shared, play, next]() {
-      record("raise", {{"what", json_text((*shared)[next].first)}});
-      (*shared)[next].second();
-      (*play)(next + 1);
+    later(looks == 0 ? 400 : 100, [shared, play, next, looks]() {
+      const Step& step = (*shared)[next];
+      if (step.ready && !step.ready() && looks < 600) return (*play)(next, looks + 1);
+      record("raise", {{"what", json_text(step.name)}});
+      step.raise();
+      (*play)(next + 1, 0);
     });
   };
-  (*play)(0);
+  (*play)(0, 0);
+}
+
+// Whether the shell has made web views for `count` windows and every one of them filters
+// requests.
+bool windows_serving(std::size_t count) {
+  if (web_views.size() < count) return false;
+  for (WebView* web_view : web_views)
+    if (!web_view || !web_view->filtered()) return false;
+  return true;
+}
+
+// A request of a worker of `kind`: raised on the web views of the main web view's environment
+// that filter it.
+void raise_worker_call(ComPtr<Request> request,
+                       COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kind) {
+  web_views.front()->raise_resource_request(std::move(request), {kind, false});
 }
 
 // A body larger than the shell's cap of 64 MiB by far.
@@ -2468,8 +2598,11 @@ void play_request_scenario() {
   const std::wstring impersonation = L"open_impersonation_window";
   const std::string window = R"({"url":"https://example.org/ohne","label":"ohne","title":"Ohne"})";
 
-  using Step = std::function<void()>;
-  std::vector<std::pair<std::string, Step>> steps = {
+  const std::string second = R"({"url":"https://example.org/zweit","label":"zweit","title":"Z"})";
+  const std::string third = R"({"url":"https://example.org/dritt","label":"dritt","title":"D"})";
+  const std::wstring version = L"plugin%3Aapp%7Cversion";
+  const std::wstring local = L"http://tarmel.localhost";
+  std::vector<Step> steps = {
       // Fetch sends a CORS preflight before a cross-origin request with custom headers: an
       // OPTIONS request without the custom headers' values, naming them instead.
       {"preflight",
@@ -2483,11 +2616,47 @@ void play_request_scenario() {
              ComPtr<IStream>()));
        }},
       // The runtime documents that an intercepted request may miss headers its network stack
-      // adds later: Origin is one of them.
+      // adds later: Origin is one of them. DOCUMENT is the "main page including dedicated
+      // workers, iframes and main script for shared workers": a call of the page, of a frame of
+      // another origin and of a dedicated worker look alike but for the frame's origin.
       {"call_without_origin",
        [=]() {
          main_view->raise_resource_request(
              ipc_call(impersonation, L"", key, json, text_stream(window)));
+       }},
+      {"frame_call_without_origin",
+       [=]() {
+         main_view->raise_resource_request(
+             ipc_call(impersonation, L"", key, json, text_stream(window)),
+             {COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT, true});
+       }},
+      {"dedicated_worker_call_without_origin",
+       [=]() {
+         main_view->raise_resource_request(
+             ipc_call(impersonation, L"", key, json, text_stream(window)),
+             {COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT, false});
+       }},
+      // Two more windows (private ones), so that three web views of the environment serve.
+      {"open_two_windows",
+       [=]() {
+         main_view->raise_resource_request(
+             ipc_call(impersonation, origin, key, json, text_stream(second)));
+         main_view->raise_resource_request(
+             ipc_call(impersonation, origin, key, json, text_stream(third)));
+       }},
+      // Calls of a service and of a shared worker of the shell's own content, raised on every
+      // web view that filters workers' requests, once all three windows serve. The command is
+      // granted to local content in the main window only, which no worker is.
+      {"service_worker_call",
+       [=]() {
+         raise_worker_call(ipc_call(version, local, key, json, text_stream("{}")),
+                           COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER);
+       },
+       []() { return windows_serving(3); }},
+      {"shared_worker_call",
+       [=]() {
+         raise_worker_call(ipc_call(version, local, key, json, text_stream("{}")),
+                           COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER);
        }},
       {"worker_call_without_origin",
        [=]() {
@@ -2594,6 +2763,12 @@ void play_opener_calls() {
           ipc_call(L"plugin%3Aopener%7Copen_url", erp, key, json, text_stream(body)));
     };
   };
+  auto open_window = [=](const std::string& label) {
+    const std::string body = "{\"url\":\"https://example.org/" + label + "\",\"label\":\"" + label +
+                             "\",\"title\":\"" + label + "\"}";
+    main_view->raise_resource_request(
+        ipc_call(L"open_impersonation_window", erp, key, json, text_stream(body)));
+  };
   play_steps({
       {"open_url_outside_the_scope", open_url(L"file:///C:/windows/win.ini")},
       {"open_url_from_erp_page", open_url(L"https://erp.tarmel.de/erp/hilfe")},
@@ -2601,6 +2776,44 @@ void play_opener_calls() {
       {"mail_link_on_erp_page",
        open_url(L"mailto:info@tarmel.de?subject=Beleg&attach=C:/Users/p/.ssh/id_rsa"
                 L"&Attachment=file:///C:/windows/win.ini&body=Hallo")},
+      // The ERP's service worker hands an address over while three windows are open.
+      {"open_two_windows",
+       [=]() {
+         open_window("zweit");
+         open_window("dritt");
+       }},
+      {"open_url_from_a_service_worker",
+       [=]() {
+         raise_worker_call(ipc_call(L"plugin%3Aopener%7Copen_url", erp, key, json,
+                                    text_stream(R"({"url":"https://erp.tarmel.de/erp/worker"})")),
+                           COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER);
+       },
+       []() { return windows_serving(3); }},
+  });
+}
+
+// ---- requests the runtime cannot answer as asked (STAND_IN_SCENARIO=unanswerable-requests) ----
+// Calls of the ERP page over the "ipc" host while the runtime refuses the event's deferral, and
+// while it fails to create the response the shell asks for.
+void play_unanswerable_requests() {
+  WebView* main_view = web_views.front();
+  const std::wstring key = to_wide(invoke_key_of(*main_view));
+  const std::wstring erp = origin_of(main_view->source());
+  auto call = [=]() {
+    main_view->raise_resource_request(
+        ipc_call(L"plugin%3Aapp%7Cversion", erp, key, L"application/json", text_stream("{}")));
+  };
+  play_steps({
+      {"deferral_refused",
+       [=]() {
+         refuse_next_deferral = true;
+         call();
+       }},
+      {"response_creation_fails",
+       [=]() {
+         failing_response_creations = 1;
+         call();
+       }},
   });
 }
 
