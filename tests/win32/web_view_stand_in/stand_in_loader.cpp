@@ -1904,8 +1904,9 @@ constexpr DownloadScenario DOWNLOAD_SCENARIOS[] = {
 std::optional<DownloadRequest> download_of_navigation(const std::wstring& target) {
   if (!scenario_active("download-link") || target != erp_origin + DOWNLOAD_LINK)
     return std::nullopt;
-  return DownloadRequest{target, L"attachment; filename=\"rezepte.csv\"", L"text/csv", false,
-                         false, DOWNLOADED_CONTENT};
+  return DownloadRequest{target,      L"attachment; filename=\"rezepte.csv\"",
+                         L"text/csv", false,
+                         false,       DOWNLOADED_CONTENT};
 }
 
 // Failures and requests a test asked for (scenarios.h), raised on the main web view after its
@@ -1943,8 +1944,9 @@ void raise_asked_failures(WebView& web_view, const std::wstring& first_address) 
   if (scenario_active("zoom-by-the-user")) later(100, []() { play_zoom_by_the_user(1); });
   for (const DownloadScenario& row : DOWNLOAD_SCENARIOS) {
     if (!scenario_active(row.scenario)) continue;
-    DownloadRequest request{below_erp(row.uri), row.content_disposition, row.mime_type, row.fails,
-                            row.resumes, row.content};
+    DownloadRequest request{below_erp(row.uri), row.content_disposition,
+                            row.mime_type,      row.fails,
+                            row.resumes,        row.content};
     later(row.after_ms, [view, request]() { view->raise_download(request); });
   }
   // The person clicks the ERP page's link to an export: a navigation whose answer is a download.
