@@ -1,7 +1,9 @@
 // A test build of the shell whose web views carry echoing page-bridge hooks, so the end-to-end
 // tests can watch the platform's plumbing (custom scheme, posted messages, injected scripts)
 // without the page bridge itself.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "src/shell_assembly.h"
 
@@ -37,12 +39,20 @@ WebViewHooks echo_hooks(WindowShell& shell) {
   hooks.scripts = [](const WebViewContext&) { return std::vector<UserScript>{{PAGE_SCRIPT}}; };
   hooks.ipc_request = [](const WebViewContext& context, ProtocolRequest request,
                          Responder respond) {
-    std::string text = context.window_label + " " + request.method + " " + request.url + " " +
-                       header_value(request.headers, "X-Echo") + " " +
-                       std::string(request.body.begin(), request.body.end());
-    respond({200,
-             {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}},
-             {text.begin(), text.end()}});
+    std::string head = context.window_label + " " + request.method + " " + request.url + " " +
+                       header_value(request.headers, "X-Echo") + " ";
+    auto answer = [head, respond](const std::vector<std::uint8_t>& body) {
+      std::string text = head + std::string(body.begin(), body.end());
+      respond({200,
+               {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}},
+               {text.begin(), text.end()}});
+    };
+    // A back end may hand the body over unread: it is read on demand, off the loop.
+    if (request.unread_body) {
+      request.unread_body->read([answer](std::vector<std::uint8_t> body, bool) { answer(body); });
+    } else {
+      answer(request.body);
+    }
   };
   hooks.posted_message = [&shell](const WebViewContext& context, const PostingDocument& document,
                                   std::string message) {

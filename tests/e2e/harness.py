@@ -292,12 +292,21 @@ class Desktop(XDesktop):
         self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                     env=self.env(XDG_RUNTIME_DIR=runtime))
 
+        def owned():
+            # Asked of the session bus itself: a call to org.a11y.Bus before the launcher owns
+            # the name would make the session bus start one of its own (D-Bus activation),
+            # with another runtime folder, which then keeps the name.
+            return "boolean true" in subprocess.run(
+                ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                 "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                 "string:org.a11y.Bus"], env=self.env(), capture_output=True, text=True).stdout
+
         def named():
-            return subprocess.run(
+            return owned() and subprocess.run(
                 ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
                  "/org/a11y/bus", "org.a11y.Bus.GetAddress"], env=self.env(),
                 capture_output=True, text=True).stdout.count(runtime) == 1
-        wait_until(named, 10, "the accessibility bus")
+        wait_until(named, 30, "the accessibility bus")
 
     def accessible_texts(self, pid):
         """What the windows of process `pid` show now, as the accessibility bus tells it: a

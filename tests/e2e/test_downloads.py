@@ -9,7 +9,7 @@ import unittest
 import urllib.request
 
 import test_app_menu
-from harness import ERP_ORIGIN, MENU_KEY_LIMIT, QUIET_PERIOD, ShellTestCase, wait_until
+from harness import ERP_ORIGIN, QUIET_PERIOD, ShellTestCase, wait_until
 
 EXPORT = "EXTF_Buchungsstapel.csv"
 EXPORT_PATH = "/erp/abrechnung/datev-export"
@@ -99,26 +99,6 @@ class DownloadsTest(ShellTestCase):
             raise AssertionError(f"{failure}; the window shows "
                                  f"{self.desktop.accessible_texts(shell.process.pid)}") from None
 
-    def select_printer(self, shell, dialog, printer):
-        """Selects `printer` in the print dialog's list with Down, once the list shows it:
-        each Down waits until the selection has moved."""
-        def selected():
-            return [element["name"] for element in self.desktop.accessible_texts(
-                shell.process.pid) if element["role"] == "table cell" and element["selected"]]
-        wait_until(lambda: any(element["name"] == printer for element in
-                               self.desktop.accessible_texts(shell.process.pid)), 30,
-                   f"the printer {printer!r} in the print dialog")
-        now = selected()
-        for _ in range(MENU_KEY_LIMIT):
-            if printer in now:
-                return
-            shell.keys("Down", window=dialog)
-            before = now
-            wait_until(lambda: selected() != before, 30,
-                       f"the selection in the print dialog to leave {before}")
-            now = selected()
-        self.fail(f"the print dialog did not select {printer!r}: {now}")
-
     def saved(self):
         return sorted(os.listdir(self.downloads)) if os.path.isdir(self.downloads) else []
 
@@ -204,10 +184,16 @@ class DownloadsTest(ShellTestCase):
         os.makedirs(documents)
         with open(os.path.join(config, "user-dirs.dirs"), "a") as dirs:
             dirs.write('XDG_DOCUMENTS_DIR="$HOME/Dokumente"\n')
-        shell = self.start_on_login_page(accessible=True)
+        # Without the accessibility bridge: with it, GTK 3's accessible of the print dialog's
+        # notebook prints criticals. So this walk counts its keys, each sent to the active main
+        # window.
+        shell = self.start_on_login_page()
         self.assertEqual(pixels_of_colour(self.screen_image(), RECEIPT_COLOUR), 0)
 
-        shell.choose(*DATEV_EXPORT_ITEM)
+        position = next(row[1] for row in test_app_menu.NAVIGATING_ITEMS
+                        if (row[0], row[2]) == DATEV_EXPORT_ITEM)
+        arrows = test_app_menu.arrow_keys(DATEV_EXPORT_ITEM[0], position)
+        shell.keys("F10", *["Right"] * arrows["Right"], *["Down"] * arrows["Down"], "Return")
         wait_until(lambda: pixels_of_colour(self.screen_image(), RECEIPT_COLOUR) > 100000, 90,
                    "the receipt's band on the screen")
         self.assertEqual(self.saved(), [])
@@ -217,10 +203,10 @@ class DownloadsTest(ShellTestCase):
         dialog = wait_until(lambda: self.desktop.x("xdotool", "search", "--onlyvisible", "--name",
                                                    "^Print$", check=False).split(), 30,
                             "the print dialog")[-1]
-        # Down selects the one printer, "Print to File", once the dialog lists it; Return
-        # prints.
-        self.select_printer(shell, dialog, "Print to File")
-        shell.keys("Return", window=dialog)
+        # Down selects the one printer, "Print to File"; Return prints. The keys go to the
+        # dialog once it is the active window.
+        self.desktop.x("xdotool", "windowactivate", "--sync", dialog)
+        shell.keys("Down", "Return", window=dialog)
         printed = os.path.join(documents, "output.pdf")
         wait_until(lambda: os.path.exists(printed) and os.path.getsize(printed) > 1000, 60,
                    f"the printed file; the documents folder holds {os.listdir(documents)}")

@@ -471,14 +471,15 @@ class OwnPagesTest(HostilePagesTestCase):
         self.wait_for_refusals(shell, NAVIGATION_REFUSAL, asked_of_the_shell())
 
         # The foreign frame's click tries the top window once more, then opens a pop-up,
-        # which is named by its own document, not as the ERP's window.
+        # which is named by its own document after its host, not as the ERP's window.
         self.click(main, 1100, 450)
         self.desktop.wait_for_probe("frame-tried", when="click")
         self.wait_for_refusals(shell, NAVIGATION_REFUSAL, asked_of_the_shell())
         frame_popup = self.desktop.wait_for_probe("popup-ready", who="frame")
         self.assertNotEqual(frame_popup["title"], APP_TITLE)
+        frame_title = FOREIGN.split("//", 1)[1] + " \u2013 " + frame_popup["title"]
         wait_until(lambda: [self.window_name(w) for w in self.windows(shell)].count(
-            frame_popup["title"]) == 1, 10, f"a window named {frame_popup['title']!r}")
+            frame_title) == 1, 10, f"a window named {frame_title!r}")
         self.assertEqual([self.window_name(w) for w in self.windows(shell)].count(APP_TITLE), 1)
 
         # The ERP's foreign pop-up; once it is there, the shell shows its page in the main
