@@ -268,6 +268,9 @@ void GtkWindowShell::judge_popup(const std::string& label, const std::string& cr
   if (WebViewController* popup_controller = controller_of(window->web_view());
       popup_controller && is_blank_document(opening.request.url))
     popup_controller->inherit_origin(answer.origin);
+  // The page may have titled the blank document while the window was held, when its origin was
+  // not known yet: the title is made again with it.
+  window->title_from_document();
   opening.release_navigations(window->web_view(), true);
   show_popup_when_due(opening);
 }

@@ -315,6 +315,8 @@ void ShellWindow::follow_document_title() {
   g_signal_connect(web_view_, "notify::title", G_CALLBACK(on_document_title), this);
 }
 
+void ShellWindow::title_from_document() { on_document_title(web_view_, nullptr, this); }
+
 // The signal is connected to the web view, which the ShellWindow outlives.
 void ShellWindow::on_document_title(WebKitWebView* web_view, GParamSpec*, gpointer self) {
   const char* title = webkit_web_view_get_title(web_view);

@@ -60,6 +60,9 @@ class ShellWindow {
   // document has none, as its controller's popup_title says (a pop-up's: it names itself,
   // never its opener, and a foreign document is named with its host).
   void follow_document_title();
+  // Titles the window by its document again, now: after what the title depends on besides
+  // the document's own title changed (the origin its blank document took).
+  void title_from_document();
   bool holds(const WebKitWebView* web_view) const { return web_view == web_view_; }
   WebKitWebView* web_view() const { return web_view_; }
 
