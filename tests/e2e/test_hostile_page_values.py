@@ -45,8 +45,13 @@ if (location.search === '?reflection' || location.origin === ERP) addEventListen
   const later = rows.pop();
   report({event: 'reflection', where: where, rows: rows}).then(() => {
     /* PAGE_CODE */
-    // The calls are answered by now or never: a call of the shell's own answers at once.
-    return window.__TARMEL_INTERNALS__.invoke('plugin:window|title').then(null, () => null);
+    // The calls are answered by now or never: a call of the shell's own answers at once. The
+    // later row is read once it has answered, or after 10 s (what this test reads is what the
+    // tricks reached, not whether that call is answered).
+    return Promise.race([
+      window.__TARMEL_INTERNALS__.invoke('plugin:window|title').then(null, () => null),
+      new Promise((done) => setTimeout(done, 10000)),
+    ]);
   }).then(() => {
     /* PAGE_CODE */
     report({event: 'reflection-later', where: where, later: later});
