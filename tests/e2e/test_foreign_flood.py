@@ -44,20 +44,26 @@ const settle = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const sendTimes = async (times) => report({event: 'private-times', times: times, at: Date.now()});
 
+// One echo call through the bridge: its answer (or the error's text) and how long it took.
+const timedEcho = async (n) => {
+  const started = performance.now();
+  let answer;
+  try {
+    answer = await bridge.invoke('plugin:test|echo', {n: n});
+  } catch (e) {
+    answer = String(e);
+  }
+  return {answer: answer, ms: performance.now() - started};
+};
+
 // The private window: calls the bridge one call after another, timing each, and reports the
 // times in batches with the moment of the report.
 if (location.search === '?private') addEventListener('load', async () => {
   await report({event: 'private-ready'});
   let batch = [];
   for (let n = 0; ; n++) {
-    const started = performance.now();
-    let answer;
-    try {
-      answer = await bridge.invoke('plugin:test|echo', {n: n});
-    } catch (e) {
-      answer = String(e);
-    }
-    batch.push(answer && answer.n === n ? performance.now() - started : -1);
+    const {answer, ms} = await timedEcho(n);
+    batch.push(answer && answer.n === n ? ms : -1);
     if (batch.length === 10) {
       await sendTimes(batch);
       batch = [];
@@ -92,14 +98,8 @@ if (location.origin === ERP && window === top && !window.opener && location.sear
     let endedAt = null;
     for (let n = 0; endedAt === null || performance.now() - endedAt < SETTINGS.afterMs; n++) {
       if (ended && endedAt === null) endedAt = performance.now();
-      const started = performance.now();
-      let answer;
-      try {
-        answer = await bridge.invoke('plugin:test|echo', {n: n});
-      } catch (e) {
-        answer = String(e);
-      }
-      times.push(performance.now() - started);
+      const {answer, ms} = await timedEcho(n);
+      times.push(ms);
       if (!answer || answer.n !== n) wrong.push(answer);
       await settle(20);
     }
