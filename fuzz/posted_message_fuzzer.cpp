@@ -81,7 +81,11 @@ std::string message_from(FuzzedDataProvider& in) {
   return message.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-void check_answer_script(const std::string& script, const tarmel::bridge::PostedMessage* call) {
+// `call` is the head of a call that reached admission (null when the head or the document URL
+// was not readable); `unreadable_rest` says that the full reading of its message fails, which
+// the console names once the call is admitted.
+void check_answer_script(const std::string& script, const tarmel::bridge::PostedMessageHead* call,
+                         bool unreadable_rest) {
   const auto shown = [&] { return tarmel::fuzz::printable(script.substr(0, 2000)); };
   const auto run = tarmel::testing::run_page_script(script, R"({"fetched":true})");
   check(run.syntax_error.empty(), "the answer script parses",
@@ -94,6 +98,7 @@ void check_answer_script(const std::string& script, const tarmel::bridge::Posted
     check(calls.size() == 1 && calls[0]["fn"] == "console.error", "one console error", shown_calls);
     return;
   }
+  if (unreadable_rest && calls.size() == 1 && calls[0]["fn"] == "console.error") return;
   if (calls.size() == 1 && calls[0]["fn"] == "runCallback") {
     check(calls[0]["id"] == call->callback || calls[0]["id"] == call->error,
           "runCallback with the call's own id", shown_calls);
@@ -128,11 +133,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 document_url) != tarmel::fuzz::FOREIGN_ORIGINS.end();
   const std::string message = message_from(in);
 
-  // The window shell hands in the document's URL; when it does not parse, the bridge says so
-  // in the console before it looks at the key.
+  // The bridge looks at the key as soon as the message's head is read: a call with a wrong key
+  // gets no answer at all, whatever its document URL. With the right key, a document URL that
+  // does not parse is named in the console.
+  const auto head = tarmel::bridge::read_posted_message_head(message);
   const auto read = tarmel::bridge::read_posted_message(message);
-  const bool readable = read.ok() && tarmel::url::parse(document_url).ok();
-  const bool wrong_key = readable && read->invoke_key != tarmel::fuzz::FUZZ_INVOKE_KEY;
+  const bool wrong_key = head.ok() && head->invoke_key != tarmel::fuzz::FUZZ_INVOKE_KEY;
+  const bool readable = head.ok() && tarmel::url::parse(document_url).ok();
 
   auto& harness = tarmel::fuzz::BridgeHarness::shared();
   harness.bridge().handle_posted_message({caller, caller}, {document_url, true, true}, message);
@@ -148,24 +155,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(scripts.size() == (wrong_key ? 0u : 1u), "one answer script, none for a wrong key",
         [&] { return std::to_string(scripts.size()) + " scripts"; });
   if (scripts.empty()) return 0;
-  check_answer_script(scripts.front(), readable ? &*read : nullptr);
+  check_answer_script(scripts.front(), readable ? &*head : nullptr, !read.ok());
 
   // A foreign document's call with the right key: "null" is no URL, which the console says;
   // any other is refused by the access control list, through the call's error callback.
-  if (foreign && read.ok() && read->invoke_key == tarmel::fuzz::FUZZ_INVOKE_KEY &&
-      read->command != tarmel::bridge::CHANNEL_FETCH_COMMAND) {
+  if (foreign && head.ok() && head->invoke_key == tarmel::fuzz::FUZZ_INVOKE_KEY &&
+      head->command != tarmel::bridge::CHANNEL_FETCH_COMMAND) {
     const json calls = tarmel::testing::run_page_script(scripts.front(), "null").calls;
     const json refusal =
         document_url == "null"
             ? json::array(
                   {{{"fn", "console.error"}, {"message", "document URL is not a valid URL"}}})
             : json::array({{{"fn", "runCallback"},
-                            {"id", read->error},
-                            {"data", "Command " + read->command + " not allowed by ACL"}}});
+                            {"id", head->error},
+                            {"data", "Command " + head->command + " not allowed by ACL"}}});
     check(calls == refusal, "a foreign document's call is refused",
           [&] { return document_url + ": " + calls.dump(); });
     check(only_scripts && launched_nothing, "a foreign document's call changes nothing",
-          [&] { return document_url + " " + tarmel::fuzz::printable(read->command); });
+          [&] { return document_url + " " + tarmel::fuzz::printable(head->command); });
   }
   return 0;
 }
