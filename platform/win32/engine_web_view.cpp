@@ -213,14 +213,22 @@ std::wstring next_private_profile_name() {
   return L"privat-" + std::to_wstring(++created);
 }
 
-// Settings the shell gives every web view: the user agent, and the developer tools off (only the
-// page bridge's admitted toggle command turns them on, see toggle_devtools); every other setting
+// Settings the shell gives every web view: the user agent; the developer tools off (only the
+// page bridge's admitted toggle command turns them on, see toggle_devtools); general autofill
+// off, so that the patients' names, addresses and insurance numbers typed into the ERP's forms
+// are neither kept in the profile of a shared counter PC nor offered again in another form
+// (password saving is off by the runtime's default and stays so); and no swipe navigation, so
+// that a back swipe on a touch screen never leaves a half-filled form. Every other setting
 // (context menus, accelerator keys, zoom control) keeps the web view's default. The zoom keys
 // go through the controller's ladder (route_zoom_keys); Ctrl with the wheel stays the runtime's.
 void apply_settings(ICoreWebView2* web_view, const std::string& user_agent) {
   ComPtr<ICoreWebView2Settings> settings;
   if (FAILED(web_view->get_Settings(&settings)) || !settings) return;
   settings->put_AreDevToolsEnabled(FALSE);
+  ComPtr<ICoreWebView2Settings4> settings4;
+  if (SUCCEEDED(settings.As(&settings4))) settings4->put_IsGeneralAutofillEnabled(FALSE);
+  ComPtr<ICoreWebView2Settings6> settings6;
+  if (SUCCEEDED(settings.As(&settings6))) settings6->put_IsSwipeNavigationEnabled(FALSE);
   ComPtr<ICoreWebView2Settings2> settings2;
   if (user_agent.empty() || FAILED(settings.As(&settings2))) return;
   settings2->put_UserAgent(to_wide(user_agent).c_str());

@@ -231,6 +231,20 @@ class ShellAgainstStandIn(StandInRun):
                 self.assertLess(self.records.index(setting), self.records.index(first_page))
         self.assertEqual(self.events('open_dev_tools'), [])
 
+    def test_no_autofill_and_no_swipe_navigation_in_any_web_view_before_its_first_page(self):
+        # A shared counter PC keeps no patient data for autofill, offers no earlier entries,
+        # and a touch screen's back swipe never leaves a half-filled form.
+        for view in (1, 2, 3):
+            first_page = self.records.index(self.events('navigate', view=view)[0])
+            for name in ('IsGeneralAutofillEnabled', 'IsSwipeNavigationEnabled'):
+                with self.subTest(view=view, setting=name):
+                    puts = self.events('setting', view=view, name=name)
+                    self.assertEqual([r['value'] for r in puts], [False])
+                    self.assertLess(self.records.index(puts[0]), first_page)
+            # Saving passwords is off by the runtime's default; the shell never turns it on.
+            self.assertNotIn(True, [r['value'] for r in self.events(
+                'setting', view=view, name='IsPasswordAutosaveEnabled')])
+
     def test_each_private_window_has_an_off_the_record_profile_of_its_own(self):
         private = [c for c in self.events('controller_requested') if c['in_private']]
         self.assertEqual([c['view'] for c in private], [2, 3])

@@ -384,7 +384,7 @@ class NavigationArgs final : public Com<UnimplementedICoreWebView2NavigationStar
 // ---- settings, web view, controller ----------------------------------------------------------
 
 // The settings of one web view. Every put is recorded with the value the shell gave.
-class Settings final : public Com<UnimplementedICoreWebView2Settings2, ICoreWebView2Settings2> {
+class Settings final : public Com<UnimplementedICoreWebView2Settings6, ICoreWebView2Settings6> {
  public:
   explicit Settings(int view) : view_(view) {}
   HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR user_agent) override {
@@ -426,6 +426,23 @@ class Settings final : public Com<UnimplementedICoreWebView2Settings2, ICoreWebV
   HRESULT STDMETHODCALLTYPE put_IsBuiltInErrorPageEnabled(BOOL value) override {
     return put("IsBuiltInErrorPageEnabled", value);
   }
+  // "IsGeneralAutofillEnabled controls whether autofill for information like names, street and
+  // email addresses, phone numbers, and arbitrary input is enabled. [...] When
+  // IsGeneralAutofillEnabled is false, no suggestions appear, and no new information is saved."
+  // "The default value is `TRUE`."
+  HRESULT STDMETHODCALLTYPE put_IsGeneralAutofillEnabled(BOOL value) override {
+    return put("IsGeneralAutofillEnabled", value);
+  }
+  // "IsPasswordAutosaveEnabled [...] The default value is `FALSE`."
+  HRESULT STDMETHODCALLTYPE put_IsPasswordAutosaveEnabled(BOOL value) override {
+    return put("IsPasswordAutosaveEnabled", value);
+  }
+  // "The `IsSwipeNavigationEnabled` property enables or disables the ability of the end user to
+  // use swiping gesture on touch input enabled devices to navigate in WebView2. It defaults to
+  // `TRUE`."
+  HRESULT STDMETHODCALLTYPE put_IsSwipeNavigationEnabled(BOOL value) override {
+    return put("IsSwipeNavigationEnabled", value);
+  }
 
  public:
   bool built_in_error_page() const { return built_in_error_page_; }
@@ -434,7 +451,9 @@ class Settings final : public Com<UnimplementedICoreWebView2Settings2, ICoreWebV
  protected:
   bool answers(REFIID iid) const override {
     return iid == __uuidof(IUnknown) || iid == __uuidof(ICoreWebView2Settings) ||
-           iid == __uuidof(ICoreWebView2Settings2);
+           iid == __uuidof(ICoreWebView2Settings2) || iid == __uuidof(ICoreWebView2Settings3) ||
+           iid == __uuidof(ICoreWebView2Settings4) || iid == __uuidof(ICoreWebView2Settings5) ||
+           iid == __uuidof(ICoreWebView2Settings6);
   }
 
  private:
