@@ -16,6 +16,8 @@ PACKAGES=(
   # The accessibility bus and its GObject bindings, through which tests read what a window shows.
   at-spi2-core gir1.2-atspi-2.0
   libjavascriptcoregtk-4.1-dev
+  # The German dictionary that spell checking in text fields uses.
+  hunspell-de-de
   unicode-data
   desktop-file-utils appstream lintian dpkg-dev
   openssl

@@ -6,6 +6,7 @@
 #include "platform/gtk/page_bridge_plumbing.h"
 #include "platform/gtk/page_recovery_watch.h"
 #include "platform/gtk/posted_message_channel.h"
+#include "platform/gtk/program_language.h"
 #include "platform/gtk/web_process_extension_folder.h"
 
 namespace tarmel::platform::gtk {
@@ -70,6 +71,7 @@ WebKitWebContext* WebViewFactory::new_context(WebKitWebsiteDataManager* data_man
     load_web_process_extension(context);
   }
   if (trusted_) trust_certificate(context, *trusted_);
+  check_spelling_in_german(context);
   downloads_.watch(context);
   return context;
 }

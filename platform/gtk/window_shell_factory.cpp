@@ -12,6 +12,7 @@
 #include "platform/failure_report.h"
 #include "platform/gtk/desktop_identity.h"
 #include "platform/gtk/gtk_window_shell.h"
+#include "platform/gtk/program_language.h"
 #include "platform/gtk/single_instance.h"
 
 namespace tarmel::platform {
@@ -43,6 +44,7 @@ class GtkApplicationObject : public Application {
 Result<std::unique_ptr<Application>> build_application(ApplicationBuilder builder,
                                                        ApplicationSettings settings) {
   gtk::name_program(settings.identifier);
+  gtk::prefer_german_texts();
   if (!gtk_init_check(nullptr, nullptr)) {
     return Error{"failed to initialize GTK: cannot open display"};
   }

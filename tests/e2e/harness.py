@@ -93,6 +93,10 @@ def toolkit_warnings(text, allowed=()):
 
 # How long nothing more may arrive before a count of events counts as exact.
 QUIET_PERIOD = 1.5
+# The toolkit's print dialog, and the file its "print to file" writes by default: German, as the
+# shell asks the toolkit and the engine for German texts.
+PRINT_DIALOG_TITLE = "Drucken"
+PRINTED_FILE_NAME = "Ausgabe.pdf"
 
 
 # How many times a menu walk presses one key before it gives up on finding its target (more

@@ -9,7 +9,8 @@ import unittest
 import urllib.request
 
 import test_app_menu
-from harness import ERP_ORIGIN, QUIET_PERIOD, ShellTestCase, wait_until
+from harness import (ERP_ORIGIN, PRINT_DIALOG_TITLE, PRINTED_FILE_NAME, QUIET_PERIOD, ShellTestCase,
+                     wait_until)
 
 EXPORT = "EXTF_Buchungsstapel.csv"
 EXPORT_PATH = "/erp/abrechnung/datev-export"
@@ -201,13 +202,14 @@ class DownloadsTest(ShellTestCase):
         # The menu's print command prints the document the window shows.
         shell.keys("ctrl+p")
         dialog = wait_until(lambda: self.desktop.x("xdotool", "search", "--onlyvisible", "--name",
-                                                   "^Print$", check=False).split(), 30,
+                                                   f"^{PRINT_DIALOG_TITLE}$",
+                                                   check=False).split(), 30,
                             "the print dialog")[-1]
-        # Down selects the one printer, "Print to File"; Return prints. The keys go to the
+        # Down selects the one printer, "In Datei drucken" (print to file); Return prints. The keys go to the
         # dialog once it is the active window.
         self.desktop.x("xdotool", "windowactivate", "--sync", dialog)
         shell.keys("Down", "Return", window=dialog)
-        printed = os.path.join(documents, "output.pdf")
+        printed = os.path.join(documents, PRINTED_FILE_NAME)
         wait_until(lambda: os.path.exists(printed) and os.path.getsize(printed) > 1000, 60,
                    f"the printed file; the documents folder holds {os.listdir(documents)}")
         with open(printed, "rb") as output:

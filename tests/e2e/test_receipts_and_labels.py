@@ -10,7 +10,7 @@ import subprocess
 import time
 import unittest
 
-from harness import ERP_ORIGIN, QUIET_PERIOD, ShellTestCase, wait_until
+from harness import ERP_ORIGIN, PRINT_DIALOG_TITLE, QUIET_PERIOD, ShellTestCase, wait_until
 from test_downloads import RECEIPT_COLOUR, RECEIPT_PATH, pixels_of_colour
 
 FOREIGN = ERP_ORIGIN.replace("//localhost", "//127.0.0.1")
@@ -157,12 +157,12 @@ class ReceiptsAndLabelsTest(ShellTestCase):
     def cancel_the_one_print_dialog(self, shell):
         """Waits for the print dialog, checks that it is the only one, cancels it and checks
         that no other follows."""
-        dialogs = wait_until(lambda: self.titled("Print"), 30, "the print dialog")
+        dialogs = wait_until(lambda: self.titled(PRINT_DIALOG_TITLE), 30, "the print dialog")
         self.assertEqual(len(dialogs), 1, "more than one print dialog")
         shell.keys("Escape", window=dialogs[0])
-        wait_until(lambda: not self.titled("Print"), 10, "the print dialog to close")
+        wait_until(lambda: not self.titled(PRINT_DIALOG_TITLE), 10, "the print dialog to close")
         time.sleep(QUIET_PERIOD)
-        self.assertEqual(self.titled("Print"), [], "a second print dialog")
+        self.assertEqual(self.titled(PRINT_DIALOG_TITLE), [], "a second print dialog")
 
     def session_cookie(self):
         cookies = {r["cookies"] for r in self.desktop.page_requests() if r["path"] == "/erp"}
@@ -229,6 +229,12 @@ class ReceiptsAndLabelsTest(ShellTestCase):
         wait_until(lambda: pixels_of_colour(screen_image(self.desktop), RECEIPT_COLOUR) > 100000,
                    60, "the receipt's band on the screen")
         self.assertNotIn(main, self.titled("about:blank"))
+        # The PDF's window is named by a document title, never by a technical address.
+        viewer = next(w for w in self.windows(shell) if w != main)
+        title = self.desktop.x("xdotool", "getwindowname", viewer)
+        self.assertTrue(title, "the PDF's window has no title")
+        self.assertFalse(title.startswith(("about:", "blob:", "data:")), title)
+        print(f"the PDF's window is titled {title!r}")
         self.assertFalse(os.path.isdir(downloads) and os.listdir(downloads))
 
     def test_receipts_open_two_seconds_after_a_click_and_once_a_request_answered(self):

@@ -38,11 +38,11 @@ class DebianPackageTest(unittest.TestCase):
                  if line.startswith("-")}
         self.assertEqual(files, {"./usr/" + relative for relative in EXPECTED_FILES})
 
-    def test_depends_on_the_libraries_the_binary_links(self):
+    def test_depends_on_the_libraries_the_binary_links_and_the_german_dictionary(self):
         depends = [d.strip().split()[0]
                    for d in run("dpkg-deb", "--field", self.deb, "Depends").split(",")]
         for library in ("libc6", "libstdc++6", "libgtk-3-0", "libwebkit2gtk-4.1-0",
-                        "libbrotli1", "libidn2-0"):
+                        "libbrotli1", "libidn2-0", "hunspell-de-de"):
             self.assertIn(library, depends)
 
     def test_lintian_reports_no_errors(self):
