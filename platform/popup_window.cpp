@@ -29,6 +29,27 @@ std::string_view host_of_origin(std::string_view origin) {
   return separator == std::string_view::npos ? origin : origin.substr(separator + 3);
 }
 
+// The title of a document that has neither a title of its own nor a web address to show.
+constexpr std::string_view UNTITLED_DOCUMENT = "Dokument";
+// How an origin without a host serialises.
+constexpr std::string_view OPAQUE_ORIGIN = "null";
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// A blank document: about:blank (and about:srcdoc), or no address yet.
+bool is_blank_address(std::string_view address) {
+  return address.empty() || starts_with(address, "about:");
+}
+
+// Addresses that tell a person nothing: blank documents, and documents that a script made from
+// its own data (blob:, data:).
+bool is_technical_address(std::string_view address) {
+  return is_blank_address(address) || starts_with(address, "blob:") ||
+         starts_with(address, "data:");
+}
+
 }  // namespace
 
 std::string PopupLabels::next(const std::function<bool(std::string_view)>& in_use) {
@@ -74,10 +95,22 @@ ScreenRectangle keep_off_opener(const ScreenRectangle& placed, const ScreenRecta
 
 std::string popup_title(std::string_view document_title, std::string_view document_url,
                         std::string_view document_origin, std::string_view erp_origin) {
-  std::string_view own = document_title.empty() ? document_url : document_title;
-  if (own.empty()) own = "about:blank";  // a blank window that has committed nothing yet
-  if (is_erp_origin(document_origin, erp_origin) || document_title.empty()) return std::string(own);
-  return std::string(host_of_origin(document_origin)) + " \u2013 " + std::string(own);
+  const bool erp = is_erp_origin(document_origin, erp_origin);
+  const bool opaque = document_origin.empty() || document_origin == OPAQUE_ORIGIN;
+  if (document_title.empty()) {
+    // A web address names the document while it has no title; a technical one never does.
+    if (!is_technical_address(document_url)) return std::string(document_url);
+    // A blank window is named by the host of the origin that opened it; a document made by a
+    // script (a PDF of a blob, say) whose viewer gave it no title is a document.
+    if (is_blank_address(document_url) && !opaque) {
+      return std::string(host_of_origin(document_origin));
+    }
+    if (erp || opaque) return std::string(UNTITLED_DOCUMENT);
+    return std::string(host_of_origin(document_origin)) + " \u2013 " +
+           std::string(UNTITLED_DOCUMENT);
+  }
+  if (erp) return std::string(document_title);
+  return std::string(host_of_origin(document_origin)) + " \u2013 " + std::string(document_title);
 }
 
 }  // namespace tarmel::platform

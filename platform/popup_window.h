@@ -53,9 +53,11 @@ ScreenRectangle keep_off_opener(const ScreenRectangle& placed, const ScreenRecta
                                 LogicalSize frame, const ScreenRectangle& work_area);
 
 // The title of a pop-up that shows a document of `document_origin` at `document_url`: the
-// document's own title, or its address while it has none. A document of another origin than
-// the ERP's never shows a title of its own choosing alone, which could be the ERP window's: its
-// host comes first ("fremd.example – Tarmel ERP").
+// document's own title, or its web address while it has none. A technical address never names
+// a window: an untitled blank window is named by the host of the origin that opened it, an
+// untitled blob: or data: document (a PDF made by a script, say) "Dokument". A document of
+// another origin than the ERP's never shows a title of its own choosing alone, which could be
+// the ERP window's: its host comes first ("fremd.example – Tarmel ERP").
 std::string popup_title(std::string_view document_title, std::string_view document_url,
                         std::string_view document_origin, std::string_view erp_origin);
 

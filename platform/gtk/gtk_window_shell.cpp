@@ -9,6 +9,7 @@
 #include "platform/gtk/posted_message_channel.h"
 #include "platform/gtk/web_view_driver.h"
 #include "platform/popup_admission.h"
+#include "platform/popup_window.h"
 #include "platform/window_creation_check.h"
 
 namespace tarmel::platform::gtk {
@@ -179,9 +180,10 @@ WebKitWebView* GtkWindowShell::open_popup(WebKitWebView* opener, WebKitNavigatio
   WindowDescription description;
   description.label = popup_labels_.next([this](std::string_view label) { return find(label); });
   description.url = uri;
-  // Named by its own address until its document has a title, never by the opener's title: a
-  // pop-up of a foreign frame does not pass for the ERP's window.
-  description.title = is_blank_document(uri) ? "about:blank" : uri;
+  // Named by its own address until its document has a title (a blank window: "Dokument" until
+  // its origin is known), never by the opener's title: a pop-up of a foreign frame does not pass
+  // for the ERP's window.
+  description.title = popup_title("", uri, "", settings_.erp_origin);
   description.inner_size = opener_window->logical_size();
   WebKitWebView* web_view = web_views_.create_related(opener, description.label);
   const std::string label = description.label;

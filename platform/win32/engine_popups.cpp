@@ -134,8 +134,10 @@ void route_popup_window_events(ICoreWebView2* web_view, ControllerOf controller,
           auto decides = controller();
           if (SUCCEEDED(sender->get_DocumentTitle(&title)) && title && decides) {
             std::string text = take_co_string(title);
-            // A document without a title keeps the window named by its address.
-            if (!text.empty()) title_changed(decides->popup_title(text));
+            // "If the document has no explicit title or is otherwise empty, a default that may
+            // or may not match the URI of the document is used": the address is no title.
+            if (text == shown_address(sender)) text.clear();
+            title_changed(decides->popup_title(text));
           }
           return S_OK;
         }).Get(),

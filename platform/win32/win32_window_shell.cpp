@@ -8,6 +8,7 @@
 
 #include "platform/display_text.h"
 #include "platform/popup_admission.h"
+#include "platform/popup_window.h"
 #include "platform/win32/failure_notice.h"
 #include "platform/win32/profile_folder.h"
 #include "platform/win32/single_instance.h"
@@ -238,8 +239,10 @@ void Win32WindowShell::open_popup(const std::string& opener_label, PopupRequest 
   description.label =
       popup_labels_.next([this](std::string_view label) { return has_window(label); });
   description.url = request.url;
-  // Named by its own address until its document has a title, never by the opener's title.
-  description.title = text_for_display(request.url.empty() ? "about:blank" : request.url);
+  // Named by its own address until its document has a title (a blank window by the host of
+  // its origin), never by the opener's title.
+  description.title =
+      text_for_display(popup_title("", request.url, request.origin, settings_.erp_origin));
   description.user_agent = request.user_agent;
   description.inner_size = opener->logical_client_size();
   description.private_browsing = request.private_browsing;

@@ -111,7 +111,7 @@ TEST(KeepOffOpener, APopupNeverLiesAtItsOpenersPlace) {
   }
 }
 
-TEST(PopupTitle, AForeignDocumentIsNamedWithItsHost) {
+TEST(PopupTitle, AForeignDocumentIsNamedWithItsHostAndNoWindowByATechnicalAddress) {
   const std::string erp = "https://erp.example";
   const struct {
     const char* what;
@@ -123,7 +123,21 @@ TEST(PopupTitle, AForeignDocumentIsNamedWithItsHost) {
       {"an opaque one", "Tarmel ERP", "https://fremd.example/x", "null", "null \u2013 Tarmel ERP"},
       {"untitled: its address", "", "https://fremd.example/x", "https://fremd.example",
        "https://fremd.example/x"},
-      {"untitled blank window", "", "", "https://fremd.example", "about:blank"},
+      {"untitled blank window opened by the ERP: the ERP's host", "", "about:blank", erp,
+       "erp.example"},
+      {"untitled blank window that has committed nothing yet", "", "", erp, "erp.example"},
+      {"untitled blank window opened by a foreign page: its host", "", "about:blank",
+       "https://fremd.example", "fremd.example"},
+      {"untitled blank window of an opaque origin", "", "about:blank", "null", "Dokument"},
+      {"untitled blank window whose origin is not known yet", "", "about:blank", "", "Dokument"},
+      {"the ERP's untitled web page: its address", "", erp + "/x", erp, erp + "/x"},
+      {"the ERP's untitled blob document", "", "blob:" + erp + "/5f0c", erp, "Dokument"},
+      {"a foreign untitled blob document: host first", "", "blob:https://fremd.example/5f0c",
+       "https://fremd.example", "fremd.example \u2013 Dokument"},
+      {"an untitled data: document", "", "data:application/pdf;base64,JVBERi0=", "null",
+       "Dokument"},
+      {"a titled blob document: its title", "Beleg 42.pdf", "blob:" + erp + "/5f0c", erp,
+       "Beleg 42.pdf"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(popup_title(c.title, c.url, c.origin, erp), c.shown) << c.what;
