@@ -1106,12 +1106,16 @@ class PageWindowsAndKeys(unittest.TestCase, DrivenShell):
                          [1.1, 1.25, 1.1, 1])
         self.assert_kept_the_runtime_rules(records)
 
-    def assert_new_window(self, scenario, outcome, refusal=None):
+    def assert_new_window(self, scenario, outcome, refusal=None, title=None):
         """The shell's answer to the new-window request that `scenario` raises on the main web
-        view: what the runtime is told (`outcome`) and, for a refused one, its refusal line."""
+        view: what the runtime is told (`outcome`) and, for a refused one, its refusal line; for
+        an opened one, the `title` its window shows while its document has none."""
         self.start_shell('idle,' + scenario)
         decided = wait_until(lambda: self.events('new_window_decided', view=1), 60,
                              'the decision')[0]
+        if title:
+            wait_until(lambda: self.desktop.x('xdotool', 'search', '--name', '^%s$' % title,
+                                              check=False), 30, 'a window titled %r' % title)
         records = self.quit_through_the_menu()
         self.assertEqual(decided['outcome'], outcome)
         if refusal:
@@ -1131,11 +1135,14 @@ class PageWindowsAndKeys(unittest.TestCase, DrivenShell):
 
     # Receipts and labels the way web apps make them: the ERP page's blank window written into,
     # opened by script without a click, and its blob: PDF open; a foreign frame's do not.
+    # An untitled window is never named by a technical address: a blank one by the host of the
+    # origin that opened it, a blob: document as a document.
     def test_the_erps_blank_window_opened_by_script_opens(self):
-        self.assert_new_window('new-window-erp-blank-script', 'new_web_view')
+        self.assert_new_window('new-window-erp-blank-script', 'new_web_view',
+                               title=ERP_ORIGIN.split('://')[1])
 
     def test_the_erps_blob_window_opens(self):
-        self.assert_new_window('new-window-erp-blob', 'new_web_view')
+        self.assert_new_window('new-window-erp-blob', 'new_web_view', title='Dokument')
 
     def test_a_foreign_frames_blank_window_is_refused(self):
         self.assert_new_window(
