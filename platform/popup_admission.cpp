@@ -6,7 +6,6 @@ namespace tarmel::platform {
 namespace {
 
 constexpr std::string_view BLANK_URL = "about:blank";
-constexpr std::string_view OPAQUE_ORIGIN = "null";
 
 std::string origin_of(std::string_view address) {
   const auto parsed = url::parse(address);
@@ -36,6 +35,11 @@ std::string document_origin(std::string_view document_url, std::string_view inhe
   if (is_blank_document(document_url))
     return std::string(inherited_origin.empty() ? OPAQUE_ORIGIN : inherited_origin);
   return origin_of(document_url);
+}
+
+std::string_view host_of_origin(std::string_view origin) {
+  const std::size_t separator = origin.find("://");
+  return separator == std::string_view::npos ? origin : origin.substr(separator + 3);
 }
 
 std::string popup_cap_refusal_line() {

@@ -55,4 +55,10 @@ bool is_erp_origin(std::string_view origin, std::string_view erp_origin);
 // Whether `document_url` names a blank document, which inherits its origin.
 bool is_blank_document(std::string_view document_url);
 
+// How an origin without a host (an opaque one) serialises.
+inline constexpr std::string_view OPAQUE_ORIGIN = "null";
+
+// The host (and port) of a serialised origin; the text itself where it names none ("null").
+std::string_view host_of_origin(std::string_view origin);
+
 }  // namespace tarmel::platform

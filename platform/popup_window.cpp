@@ -23,16 +23,8 @@ int start_off_opener(int opener_start, int offset, int frame, int area_start, in
   return std::max(area_start, opener_start - offset);
 }
 
-// The host (and port) of a serialised origin; the text itself where it names none ("null").
-std::string_view host_of_origin(std::string_view origin) {
-  const std::size_t separator = origin.find("://");
-  return separator == std::string_view::npos ? origin : origin.substr(separator + 3);
-}
-
 // The title of a document that has neither a title of its own nor a web address to show.
 constexpr std::string_view UNTITLED_DOCUMENT = "Dokument";
-// How an origin without a host serialises.
-constexpr std::string_view OPAQUE_ORIGIN = "null";
 
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;

@@ -128,6 +128,9 @@ struct WebViewController::State {
 
   // The address of a load that the shell asked for and the engine has not yet asked about.
   std::string own_load;
+  // The window's start page: the first address the shell loaded in it, where the way back
+  // from a foreign page leads.
+  std::string start_url;
   std::deque<NoteOfNavigation> gestures;  // the latest REMEMBERED_NAVIGATIONS
 
   CrashLoopGuard crashes;
@@ -147,6 +150,7 @@ struct WebViewController::State {
 
   void load_own(const std::string& url) {
     own_load = url;
+    if (start_url.empty()) start_url = url;
     driver->load(url);
   }
 
@@ -246,7 +250,23 @@ void WebViewController::document_committed(const std::string& url) {
   s.start_generation();
   // Another page than the one about the unreachable ERP: nothing is to be tried again.
   if (!is_unreachable_page(url)) s.stop_retrying();
+  // A window the shell keeps (not a page's pop-up, which is titled by its host) says whose page
+  // it shows when that is not the ERP's. A blank document tells nothing and changes nothing.
+  if (!s.role.popup && !is_blank_document(url)) {
+    s.driver->show_foreign_page_notice(foreign_page_notice(document_origin(url, ""), s.erp_origin,
+                                                           reaches_protocol(url, ASSET_PROTOCOL)));
+  }
   s.deliver_waiting();
+}
+
+void WebViewController::return_to_start() {
+  State& s = *state_;
+  if (s.closed || s.start_url.empty()) return;
+  s.load_own(s.start_url);
+}
+
+std::string WebViewController::fullscreen_notice() const {
+  return fullscreen_notice_text(shown_origin());
 }
 
 bool WebViewController::load_failed(const std::string& url, const LoadFailure& failure) {

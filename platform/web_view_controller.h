@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foreign_page_notice.h"
 #include "platform/page_recovery.h"
 #include "platform/web_view_hooks.h"
 
@@ -121,6 +122,11 @@ class WebViewDriver {
   // Calls WebViewController::network_available while on, each time the network comes back.
   virtual void watch_network(bool on) = 0;
   virtual void show_download_notice(const DownloadNoticeText& notice) = 0;
+  // A window that the shell keeps (no pop-up) has committed a document of another origin than
+  // the ERP's: it shows `notice` (the strip with BACK_TO_ERP_LABEL, which calls
+  // WebViewController::return_to_start, and the title); nullopt: it shows the ERP's or the
+  // shell's own page again, without either.
+  virtual void show_foreign_page_notice(const std::optional<ForeignPageNotice>& notice) = 0;
   // Where the engine names a posting document only by its URL (PostingDocument's
   // shown_document_id): reads the per-document id from the shown top-level document (the value
   // of WebViewHooks::document_id_script) and calls WebViewController::document_id_read with
@@ -151,7 +157,8 @@ class WebViewController {
   bool navigation_may_start(const NavigationRequest& request);
 
   // A top-level document committed at `url`: a new document generation begins (the hooks hear of
-  // it) and, unless it is the page about the unreachable ERP, retrying stops.
+  // it) and, unless it is the page about the unreachable ERP, retrying stops; a window that the
+  // shell keeps is told whether it shows a foreign page (show_foreign_page_notice).
   void document_committed(const std::string& url);
 
   // A top-level load of `url` failed. True when the controller has taken over (the shell's page
@@ -163,6 +170,13 @@ class WebViewController {
   // The engine's process went at `now` (a steady clock): a new document generation begins (the
   // hooks hear of it); then reloads, shows the crash-loop page, or has the web view recreated.
   void process_gone(ProcessGone how, RecoveryClock::time_point now = RecoveryClock::now());
+
+  // The way back from a foreign page: loads the window's start page (the first address the
+  // shell loaded in it) again.
+  void return_to_start();
+
+  // The notice to show while the shown document fills the screen (fullscreen_notice_text).
+  std::string fullscreen_notice() const;
 
   // The retry timer ran out; the network came back. Each loads the address that could not be
   // reached, while the page about it is shown.

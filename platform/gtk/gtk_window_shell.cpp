@@ -68,9 +68,13 @@ struct GtkWindowShell::PopupOpening {
 GtkWindowShell::GtkWindowShell(ApplicationSettings settings)
     : settings_(std::move(settings)),
       web_views_(settings_.identifier, settings_.trusted_certificate, settings_.erp_origin,
-                 [this](WebKitWebView* web_view, const DownloadNoticeText& notice) {
-                   show_download_notice(web_view, notice);
-                 }),
+                 {[this](WebKitWebView* web_view, const DownloadNoticeText& notice) {
+                    show_download_notice(web_view, notice);
+                  },
+                  [this](WebKitWebView* web_view, const std::optional<ForeignPageNotice>& notice) {
+                    for (auto& [label, window] : windows_)
+                      if (window->holds(web_view)) return window->show_foreign_page_notice(notice);
+                  }}),
       loop_(g_main_loop_new(nullptr, FALSE)) {
   menu_callbacks_.command = [this](const std::string& id) {
     if (menu_handler_) menu_handler_(*this, id);

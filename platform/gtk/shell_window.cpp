@@ -84,6 +84,14 @@ ShellWindow::ShellWindow(const WindowDescription& description, WebKitWebView* we
   // Packed from the end after the web view, so it sits right above it.
   download_notice_ = std::make_unique<DownloadNotice>();
   gtk_box_pack_end(GTK_BOX(box_), download_notice_->widget(), FALSE, FALSE, 0);
+  origin_notice_ = std::make_unique<PageOriginNotice>([this] {
+    if (WebViewController* controller = controller_of(web_view_)) controller->return_to_start();
+  });
+  gtk_box_pack_end(GTK_BOX(box_), origin_notice_->foreign_page_widget(), FALSE, FALSE, 0);
+  gtk_box_pack_end(GTK_BOX(box_), origin_notice_->fullscreen_widget(), FALSE, FALSE, 0);
+  // A page in fullscreen still shows whose it is and how to leave (the engine leaves on Esc).
+  g_signal_connect(web_view_, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), this);
+  g_signal_connect(web_view_, "leave-fullscreen", G_CALLBACK(on_leave_fullscreen), this);
 
   destroy_handler_ = g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy_signal), this);
   if (centered_) g_signal_connect(window_, "map-event", G_CALLBACK(on_first_map), this);
@@ -308,7 +316,32 @@ void ShellWindow::toggle_devtools() {
 
 void ShellWindow::set_title(std::string_view title) {
   title_ = title;
-  gtk_window_set_title(GTK_WINDOW(window_), text_for_display(title_).c_str());
+  show_title();
+}
+
+void ShellWindow::show_title() {
+  const std::string shown = foreign_page_ ? foreign_page_title(title_, *foreign_page_) : title_;
+  gtk_window_set_title(GTK_WINDOW(window_), text_for_display(shown).c_str());
+}
+
+void ShellWindow::show_foreign_page_notice(const std::optional<ForeignPageNotice>& notice) {
+  foreign_page_ = notice;
+  origin_notice_->show_foreign_page(notice);
+  show_title();
+}
+
+// The signals are connected to the web view, which the ShellWindow outlives. Each lets the
+// engine go on with its own handling.
+gboolean ShellWindow::on_enter_fullscreen(WebKitWebView* web_view, gpointer self) {
+  if (const WebViewController* controller = controller_of(web_view))
+    static_cast<ShellWindow*>(self)->origin_notice_->show_fullscreen(
+        controller->fullscreen_notice());
+  return FALSE;
+}
+
+gboolean ShellWindow::on_leave_fullscreen(WebKitWebView*, gpointer self) {
+  static_cast<ShellWindow*>(self)->origin_notice_->show_fullscreen(std::nullopt);
+  return FALSE;
 }
 
 void ShellWindow::follow_document_title() {

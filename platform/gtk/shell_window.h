@@ -1,6 +1,6 @@
-// One top-level window of the shell: a GtkWindow holding an optional menu bar and the download
-// notice above the one web view. The web view area, not the whole window, gets the requested
-// sizes.
+// One top-level window of the shell: a GtkWindow holding an optional menu bar, the strips that
+// say whose page it shows, and the download notice above the one web view. The web view area, not
+// the whole window, gets the requested sizes.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/gtk/download_notice.h"
+#include "platform/gtk/page_origin_notice.h"
 #include "platform/icon.h"
 #include "platform/popup_window.h"
 #include "platform/window_shell.h"
@@ -53,6 +54,9 @@ class ShellWindow {
   void start_dragging();
   void toggle_devtools();
   void show_download_notice(const DownloadNoticeText& notice);
+  // While the window shows a foreign page (`notice`), the strip above the page and the title
+  // name its host; nullopt takes both away.
+  void show_foreign_page_notice(const std::optional<ForeignPageNotice>& notice);
   // Sets the window's title. The title bar shows it cut to what it can hold; state() answers
   // it whole.
   void set_title(std::string_view title);
@@ -91,6 +95,9 @@ class ShellWindow {
   void place_on_work_area();
   static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);
+  static gboolean on_enter_fullscreen(WebKitWebView*, gpointer self);
+  static gboolean on_leave_fullscreen(WebKitWebView*, gpointer self);
+  void show_title();
 
   GtkWidget* window_ = nullptr;
   std::string title_;
@@ -98,6 +105,8 @@ class ShellWindow {
   GtkWidget* menu_bar_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
   std::unique_ptr<DownloadNotice> download_notice_;
+  std::unique_ptr<PageOriginNotice> origin_notice_;
+  std::optional<ForeignPageNotice> foreign_page_;
   std::function<void()> on_destroy_;
   gulong destroy_handler_ = 0;
   LogicalSize inner_size_;

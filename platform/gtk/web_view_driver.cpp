@@ -13,7 +13,7 @@ constexpr char DRIVER_KEY[] = "tarmel-web-view-driver";
 class GtkWebViewDriver : public WebViewDriver {
  public:
   GtkWebViewDriver(WebKitWebView* web_view, const WebViewContext& labels, const WebViewHooks* hooks,
-                   const std::string& erp_origin, WebViewRole role, DownloadNoticeSink notices)
+                   const std::string& erp_origin, WebViewRole role, WindowNoticeSinks notices)
       : web_view_(web_view),
         notices_(std::move(notices)),
         controller_(labels, hooks, erp_origin, this, role) {
@@ -64,7 +64,11 @@ class GtkWebViewDriver : public WebViewDriver {
   }
 
   void show_download_notice(const DownloadNoticeText& notice) override {
-    if (notices_ && !destroyed_) notices_(web_view_, notice);
+    if (notices_.download && !destroyed_) notices_.download(web_view_, notice);
+  }
+
+  void show_foreign_page_notice(const std::optional<ForeignPageNotice>& notice) override {
+    if (notices_.foreign_page && !destroyed_) notices_.foreign_page(web_view_, notice);
   }
 
   // The engine tells each posted message's document apart itself: no id is read here.
@@ -96,7 +100,7 @@ class GtkWebViewDriver : public WebViewDriver {
   }
 
   WebKitWebView* web_view_;
-  DownloadNoticeSink notices_;
+  WindowNoticeSinks notices_;
   WebViewController controller_;
   bool destroyed_ = false;
   guint retry_source_ = 0;
@@ -107,7 +111,7 @@ class GtkWebViewDriver : public WebViewDriver {
 
 void attach_web_view_controller(WebKitWebView* web_view, const WebViewContext& labels,
                                 const WebViewHooks* hooks, const std::string& erp_origin,
-                                WebViewRole role, DownloadNoticeSink notices) {
+                                WebViewRole role, WindowNoticeSinks notices) {
   auto* driver =
       new GtkWebViewDriver(web_view, labels, hooks, erp_origin, role, std::move(notices));
   g_object_set_data_full(G_OBJECT(web_view), DRIVER_KEY, driver,

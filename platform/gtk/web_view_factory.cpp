@@ -52,7 +52,7 @@ void WebViewFactory::load_web_process_extension(WebKitWebContext* context) {
 }
 
 WebViewFactory::WebViewFactory(std::string identifier, std::optional<TrustedCertificate> trusted,
-                               std::string erp_origin, DownloadNoticeSink notices)
+                               std::string erp_origin, WindowNoticeSinks notices)
     : identifier_(std::move(identifier)),
       trusted_(std::move(trusted)),
       erp_origin_(std::move(erp_origin)),

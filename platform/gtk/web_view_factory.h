@@ -21,9 +21,9 @@ class WebViewFactory {
   // `identifier` names the profile folders inside the user's data and cache folders; every
   // engine context accepts `trusted` (if any) for its host. A load at `erp_origin` that cannot
   // reach the server shows the shell's own page about it. `notices` shows the notice of each
-  // download that ended.
+  // download that ended, and whether a window shows a foreign page.
   WebViewFactory(std::string identifier, std::optional<TrustedCertificate> trusted,
-                 std::string erp_origin, DownloadNoticeSink notices);
+                 std::string erp_origin, WindowNoticeSinks notices);
   ~WebViewFactory();
   WebViewFactory(const WebViewFactory&) = delete;
   WebViewFactory& operator=(const WebViewFactory&) = delete;
@@ -56,7 +56,7 @@ class WebViewFactory {
   std::optional<TrustedCertificate> trusted_;
   std::string erp_origin_;
   std::optional<WebViewHooks> hooks_;
-  DownloadNoticeSink notices_;
+  WindowNoticeSinks notices_;
   Downloads downloads_;
   WebKitWebContext* persistent_ = nullptr;
   // Looked up with the first context; empty when the extension was not found.

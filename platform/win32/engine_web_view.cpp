@@ -76,6 +76,7 @@ struct State final : WebViewDriver, std::enable_shared_from_this<State> {
   std::function<void(const std::string&)> title_changed;
   std::function<void()> close_requested;
   std::function<void(const DownloadNoticeText&)> show_notice;
+  std::function<void(const std::optional<ForeignPageNotice>&)> show_foreign_page;
 
   RECT bounds{};
 
@@ -173,6 +174,10 @@ struct State final : WebViewDriver, std::enable_shared_from_this<State> {
 
   void show_download_notice(const DownloadNoticeText& notice) override {
     if (show_notice) show_notice(notice);
+  }
+
+  void show_foreign_page_notice(const std::optional<ForeignPageNotice>& notice) override {
+    if (show_foreign_page) show_foreign_page(notice);
   }
 
   void read_document_id(std::uint64_t generation) override {
@@ -480,6 +485,10 @@ class EngineWebView final : public WebViewHost {
     return success();
   }
 
+  void return_to_start() override {
+    if (state_->decisions) state_->decisions->return_to_start();
+  }
+
  private:
   std::shared_ptr<State> state_;
 };
@@ -514,6 +523,7 @@ Result<std::unique_ptr<WebViewHost>> create_web_view_host(const WebViewSetup& se
   state->title_changed = setup.title_changed;
   state->close_requested = setup.close_requested;
   state->show_notice = setup.show_download_notice;
+  state->show_foreign_page = setup.show_foreign_page_notice;
   if (setup.new_window) {
     // A pop-up: created in its opener's environment with its opener's profile, not navigated.
     state->new_window = setup.new_window;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <thread>
 #include <utility>
 
@@ -22,6 +23,8 @@ constexpr int NOTICE_BUTTON_WIDTH = 150;
 constexpr UINT NOTICE_OPEN_ID = 0x7101;
 constexpr UINT NOTICE_SHOW_IN_FOLDER_ID = 0x7102;
 constexpr UINT NOTICE_CLOSE_ID = 0x7103;
+// The foreign page's strip (the same height and margins) and its button.
+constexpr UINT FOREIGN_PAGE_BACK_ID = 0x7104;
 
 // Whether a control is shown, whether or not its window is (IsWindowVisible says both).
 bool shown(HWND control) {
@@ -91,7 +94,8 @@ ShellWindow::ShellWindow(const WindowDescription& description, ShellWindowEvents
     : inner_size_(description.inner_size),
       min_inner_size_(description.min_inner_size),
       centered_(description.centered),
-      events_(std::move(events)) {}
+      events_(std::move(events)),
+      title_(description.title) {}
 
 Result<std::unique_ptr<ShellWindow>> ShellWindow::create(const WindowDescription& description,
                                                          WebViewSetup web_view,
@@ -211,7 +215,30 @@ void ShellWindow::place_as_popup(const ScreenRectangle& requested, LogicalSize f
 }
 
 void ShellWindow::set_title(const std::string& title) {
-  SetWindowTextW(window_, to_wide(title).c_str());
+  title_ = title;
+  show_title();
+}
+
+void ShellWindow::show_title() {
+  const std::string shown = foreign_page_ ? foreign_page_title(title_, *foreign_page_) : title_;
+  SetWindowTextW(window_, to_wide(shown).c_str());
+}
+
+void ShellWindow::show_foreign_page_notice(const std::optional<ForeignPageNotice>& notice) {
+  if (!foreign_text_ && notice) {
+    foreign_text_ =
+        notice_control(window_, L"STATIC", L"", SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, 0);
+    foreign_back_ = notice_control(window_, L"BUTTON", to_wide(BACK_TO_ERP_LABEL).c_str(),
+                                   BS_PUSHBUTTON | WS_TABSTOP, FOREIGN_PAGE_BACK_ID);
+  }
+  foreign_page_ = notice;
+  if (foreign_text_) {
+    SetWindowTextW(foreign_text_, notice ? to_wide(notice->message).c_str() : L"");
+    for (HWND control : {foreign_text_, foreign_back_})
+      ShowWindow(control, notice ? SW_SHOW : SW_HIDE);
+  }
+  show_title();
+  fit_web_view();
 }
 
 void ShellWindow::show_download_notice(const DownloadNoticeText& notice) {
@@ -235,6 +262,10 @@ void ShellWindow::show_download_notice(const DownloadNoticeText& notice) {
 }
 
 void ShellWindow::notice_button(UINT id) {
+  if (id == FOREIGN_PAGE_BACK_ID) {
+    if (web_view_) web_view_->return_to_start();
+    return;
+  }
   if (id == NOTICE_CLOSE_ID) {
     for (HWND control : {notice_text_, notice_open_, notice_show_in_folder_, notice_close_})
       ShowWindow(control, SW_HIDE);
@@ -324,26 +355,30 @@ void ShellWindow::keep_minimum_size(MINMAXINFO& limits) const {
   limits.ptMinTrackSize.y = outer.cy;
 }
 
+// The strips stack above the web view, the foreign page's first: each a text that takes what
+// its buttons (from the right) leave.
 void ShellWindow::fit_web_view() {
   RECT client{};
   GetClientRect(window_, &client);
-  if (shown(notice_text_)) {
-    const UINT dpi = GetDpiForWindow(window_);
-    const auto px = [dpi](int logical) { return MulDiv(logical, static_cast<int>(dpi), BASE_DPI); };
-    const int height = px(NOTICE_HEIGHT);
-    const int margin = px(NOTICE_MARGIN);
-    const int button = px(NOTICE_BUTTON_WIDTH);
-    // From the right: close, show in folder, open; the text takes what is left.
+  const UINT dpi = GetDpiForWindow(window_);
+  const auto px = [dpi](int logical) { return MulDiv(logical, static_cast<int>(dpi), BASE_DPI); };
+  const int height = px(NOTICE_HEIGHT);
+  const int margin = px(NOTICE_MARGIN);
+  const int button = px(NOTICE_BUTTON_WIDTH);
+  const auto strip = [&](HWND text, std::initializer_list<HWND> buttons) {
+    if (!shown(text)) return;
+    const int top = static_cast<int>(client.top);
     int right = client.right - margin;
-    for (HWND control : {notice_close_, notice_show_in_folder_, notice_open_}) {
+    for (HWND control : buttons) {
       if (!shown(control)) continue;
-      MoveWindow(control, right - button, margin, button, height - 2 * margin, TRUE);
+      MoveWindow(control, right - button, top + margin, button, height - 2 * margin, TRUE);
       right -= button + margin;
     }
-    MoveWindow(notice_text_, margin, margin, std::max(0, right - margin), height - 2 * margin,
-               TRUE);
-    client.top = std::min<LONG>(client.bottom, height);
-  }
+    MoveWindow(text, margin, top + margin, std::max(0, right - margin), height - 2 * margin, TRUE);
+    client.top = std::min<LONG>(client.bottom, client.top + height);
+  };
+  strip(foreign_text_, {foreign_back_});
+  strip(notice_text_, {notice_close_, notice_show_in_folder_, notice_open_});
   if (web_view_) web_view_->fit_to(client);
 }
 

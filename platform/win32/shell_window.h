@@ -54,6 +54,9 @@ class ShellWindow {
   // Shows the download notice in a strip above the web view, in place of one shown before; the
   // web view gives up the strip's height until the person closes it.
   void show_download_notice(const DownloadNoticeText& notice);
+  // While the window shows a foreign page (`notice`), a strip above the page (with the way back
+  // to the ERP) and the title name its host; nullopt takes both away.
+  void show_foreign_page_notice(const std::optional<ForeignPageNotice>& notice);
   void show_and_focus();
   void show();
   void focus();
@@ -67,6 +70,7 @@ class ShellWindow {
   void keep_minimum_size(MINMAXINFO& limits) const;
   void fit_web_view();
   void notice_button(UINT id);
+  void show_title();
 
   HWND window_ = nullptr;
   LogicalSize inner_size_;
@@ -80,6 +84,11 @@ class ShellWindow {
   HWND notice_show_in_folder_ = nullptr;
   HWND notice_close_ = nullptr;
   DownloadNoticeText notice_;
+  // The foreign page's strip, and the title the window has besides it.
+  HWND foreign_text_ = nullptr;
+  HWND foreign_back_ = nullptr;
+  std::optional<ForeignPageNotice> foreign_page_;
+  std::string title_;
 };
 
 }  // namespace tarmel::platform::win32

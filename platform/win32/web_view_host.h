@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,10 @@ class WebViewHost {
   // Turns the developer tools on and opens them. Only the page bridge's admitted toggle command
   // reaches this (the same decision as on Linux); until then the web view keeps them off.
   virtual Result<void> toggle_devtools() = 0;
+
+  // The way back from a foreign page: the web view loads its window's start page again
+  // (WebViewController::return_to_start).
+  virtual void return_to_start() = 0;
 };
 
 // The runtime's request for a page's new window, held until the pop-up's web view takes it (or
@@ -87,6 +92,8 @@ struct WebViewSetup {
   std::function<void()> close_requested;
   // Shows a download's notice in the web view's window.
   std::function<void(const DownloadNoticeText&)> show_download_notice;
+  // Shows or takes away the strip that says the window shows a foreign page.
+  std::function<void(const std::optional<ForeignPageNotice>&)> show_foreign_page_notice;
   // Runs a task on the loop thread; callable from any thread (answers of the page bridge come
   // from worker threads).
   std::function<void(std::function<void()>)> post_to_loop;

@@ -216,6 +216,10 @@ Result<ShellWindow*> Win32WindowShell::add_window(const WindowDescription& descr
   web_view.show_download_notice = [this, label](const DownloadNoticeText& notice) {
     if (ShellWindow* window = find(label)) window->show_download_notice(notice);
   };
+  web_view.show_foreign_page_notice = [this,
+                                       label](const std::optional<ForeignPageNotice>& notice) {
+    if (ShellWindow* window = find(label)) window->show_foreign_page_notice(notice);
+  };
   ShellWindowEvents events{[this](UINT command_id) { menu_command(command_id); },
                            [this, label] { window_destroyed(label); }};
   auto window = ShellWindow::create(description, std::move(web_view), std::move(events));

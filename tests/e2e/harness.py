@@ -66,6 +66,9 @@ SHELL_PAGE_BACKGROUND = "rgb(245, 244, 242)"
 USER_AGENT = ("Mozilla/5.0 (Tarmel Desktop) AppleWebKit/537.36 (KHTML, like Gecko) "
               "TarmelDesktop/1.0")
 APP_TITLE = "Tarmel ERP"
+# What follows the title of a window that shows a page of another origin than the ERP's, before
+# that page's host.
+FOREIGN_PAGE_TITLE = " \u2013 fremde Seite: "
 
 
 # Defines report(facts) for page scripts: facts go to the server's probe log with the path.
@@ -312,6 +315,15 @@ class Desktop(XDesktop):
                 capture_output=True, text=True).stdout.count(runtime) == 1
         wait_until(named, 30, "the accessibility bus")
 
+    def accessible_press(self, pid, name):
+        """Presses the button `name` that the windows of process `pid` show, through the
+        accessibility bus (see accessible_texts); fails when there is none."""
+        result = subprocess.run(
+            [sys.executable, os.path.join(os.path.dirname(__file__), "accessible_press.py"),
+             str(pid), name], env=self.env(), capture_output=True, text=True, timeout=30)
+        if result.returncode != 0:
+            raise AssertionError(f"no button {name!r} to press: {result.stderr}")
+
     def accessible_texts(self, pid):
         """What the windows of process `pid` show now, as the accessibility bus tells it: a
         list of {"role", "name", "selected"} of each element on the screen that has a name. The desktop's
@@ -387,10 +399,12 @@ class Shell:
                                         stderr=subprocess.STDOUT)
 
     def window(self, timeout=20):
-        """The X id of the visible main window, once it is mapped."""
+        """The X id of the visible main window, once it is mapped (also while it shows a
+        foreign page, which its title names)."""
         def find():
             found = self.desktop.x("xdotool", "search", "--onlyvisible", "--name",
-                                   f"^{APP_TITLE}$", check=False).split()
+                                   f"^{APP_TITLE}({FOREIGN_PAGE_TITLE}.*)?$",
+                                   check=False).split()
             return found[-1] if found else None
         return wait_until(find, timeout, "the main window")
 

@@ -1054,6 +1054,36 @@ class FailedLoadsAsTheRuntimeShowsThem(unittest.TestCase, DrivenShell, Downloads
         self.assert_kept_the_runtime_rules(records)
 
 
+class ForeignPageInTheMainWindow(unittest.TestCase, DrivenShell):
+    """The main window has no address bar: while it shows a page of another origin than the
+    ERP's, a strip above the page and the title name that page's host, and the strip's button
+    leads back to the ERP."""
+
+    def test_a_foreign_page_is_named_and_the_button_leads_back_to_the_erp(self):
+        self.start_shell('idle,foreign-top-page')
+        foreign_title = APP_TITLE + ' \u2013 fremde Seite: fremd.example'
+        wait_until(lambda: self.desktop.x('xdotool', 'search', '--name', '^%s$' % foreign_title,
+                                          check=False), 60, 'the title naming the foreign host')
+        status, controls = self.desktop.wine(PROBE, 'controls', foreign_title)
+        self.assertEqual(status, 0, controls)
+        lines = controls.splitlines()
+        self.assertIn('Button\tZur\u00fcck zum ERP', lines)
+        self.assertTrue([line for line in lines
+                         if line.startswith('Static\t') and 'fremd.example' in line], lines)
+        status, pressed = self.desktop.wine(PROBE, 'press', foreign_title, 'Zur\u00fcck zum ERP')
+        self.assertEqual(status, 0, pressed)
+        # The shell loads the window's start page again; once it commits, strip and title go.
+        back = wait_until(lambda: [n for n in self.events('navigate', view=1)
+                                   if n['uri'] == self.events('navigate', view=1)[0]['uri']][1:],
+                          60, 'the start page loaded again')
+        self.assertTrue(back)
+        wait_until(lambda: self.desktop.x('xdotool', 'search', '--name', '^%s$' % APP_TITLE,
+                                          check=False), 60, 'the ERP title again')
+        status, controls = self.desktop.wine(PROBE, 'controls', APP_TITLE)
+        self.assertNotIn('Button\tZur\u00fcck zum ERP', controls.splitlines())
+        self.assert_kept_the_runtime_rules(self.quit_through_the_menu())
+
+
 class PageWindowsAndKeys(unittest.TestCase, DrivenShell):
     """New windows that the ERP page asks for, and the zoom keys, on the main web view."""
 

@@ -12,6 +12,8 @@
 //   window_probe dialog <title>     a message box (dialog class) with that title: "owner=0|1"
 //                                   (owned by a shell window) and its text on the next line
 //   window_probe dismiss <title>    presses that message box's OK button
+//   window_probe press <title> <button>  presses the shell window's shown button of that text,
+//                                   as a click does (BN_CLICKED to the window)
 //   window_probe menu <title>       for each line read on standard input, the menu state of
 //                                   the window's thread: "mode=0|1 foreground=0|1" (in menu
 //                                   mode with this window owning the menu; the window in front),
@@ -132,11 +134,41 @@ void print_client(HWND window) {
   std::printf("%ld %ld\n", client.right, client.bottom);
 }
 
+// The shown button of `text` among a window's children; null when there is none.
+struct ButtonSearch {
+  const wchar_t* text;
+  HWND found;
+};
+
+BOOL CALLBACK find_button(HWND child, LPARAM search) {
+  auto* wanted = reinterpret_cast<ButtonSearch*>(search);
+  wchar_t class_name[32] = {};
+  GetClassNameW(child, class_name, 32);
+  wchar_t text[256] = {};
+  GetWindowTextW(child, text, static_cast<int>(std::size(text)));
+  if (_wcsicmp(class_name, L"Button") == 0 && IsWindowVisible(child) &&
+      std::wcscmp(text, wanted->text) == 0) {
+    wanted->found = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  const std::wstring request = argc > 1 ? argv[1] : L"";
+  if (request == L"press" && argc == 4) {
+    HWND window = find_shell_window(argv[2]);
+    if (!window) return 2;
+    ButtonSearch search{argv[3], nullptr};
+    EnumChildWindows(window, &find_button, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) return 3;
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(search.found), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(search.found));
+    return 0;
+  }
   if (argc != 3) return 64;
-  const std::wstring request = argv[1];
   if (request == L"dialog" || request == L"dismiss") {
     HWND dialog = FindWindowW(DIALOG_CLASS, argv[2]);
     if (!dialog) return 2;

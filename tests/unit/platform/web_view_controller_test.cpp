@@ -53,11 +53,16 @@ class RecordingDriver : public WebViewDriver {
   void read_document_id(std::uint64_t generation) override {
     calls.push_back("read id " + std::to_string(generation));
   }
+  // Kept apart from `calls`: every commit of a window the shell keeps tells it.
+  void show_foreign_page_notice(const std::optional<ForeignPageNotice>& notice) override {
+    foreign_notices.push_back(notice ? "foreign " + notice->host : "none");
+  }
 
   // The calls since the last take.
   Calls take() { return std::exchange(calls, {}); }
 
   Calls calls;
+  Calls foreign_notices;
   std::string shown;
   double zoom = DEFAULT_ZOOM;
 };
@@ -352,6 +357,48 @@ TEST(WebViewControllerRecovery, TheShellsPageItLoadsPassesTheGuard) {
   EXPECT_TRUE(f.controller.navigation_may_start(
       {*unreachable_page_address(ERP, ERP_PAGE, {LoadFailureKind::HostNotFound, ""}), true,
        false}));
+}
+
+// A window the shell keeps says whose page it shows when that is not the ERP's, and leads back
+// to its start page; a pop-up is named by its host in its title instead.
+TEST(WebViewControllerForeignPage, AWindowSaysWhenItShowsAForeignPageAndLeadsBackToItsStart) {
+  const struct {
+    const char* what;
+    std::string url;
+    std::string notice;
+  } cases[] = {
+      {"the ERP's page", ERP_PAGE, "none"},
+      {"the ERP's origin whatever the case of its host", "http://ERP.example/lager", "none"},
+      {"a foreign page", "https://sso.example:8443/anmelden", "foreign sso.example:8443"},
+      {"the ERP's host on another port", "http://erp.example:8080/kunden",
+       "foreign erp.example:8080"},
+      {"the ERP's host over another scheme", "https://erp.example/kunden", "foreign erp.example"},
+      {"the shell's own page", ASSETS + "nicht-erreichbar.html?adresse=x", "none"},
+      {"an opaque document", "data:text/html,x", "foreign "},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    commit(f.controller, f.driver, c.url);
+    EXPECT_EQ(f.driver.foreign_notices, Calls{c.notice}) << c.what;
+  }
+
+  Fixture f;
+  f.controller.load_own(ERP + std::string("/erp/login"));
+  commit(f.controller, f.driver, ERP + std::string("/erp/login"));
+  f.controller.load_own(ERP_PAGE);
+  commit(f.controller, f.driver, ERP_PAGE);
+  commit(f.controller, f.driver, "https://fremd.example/x");
+  // A blank document changes nothing: the notice of the page before it stays.
+  commit(f.controller, f.driver, "about:blank");
+  EXPECT_EQ(f.driver.foreign_notices, (Calls{"none", "none", "foreign fremd.example"}));
+  f.driver.take();
+  f.controller.return_to_start();
+  EXPECT_EQ(f.driver.take(), Calls{"load " + std::string(ERP) + "/erp/login"});
+  EXPECT_TRUE(f.controller.navigation_may_start({ERP + std::string("/erp/login"), true, false}));
+
+  Fixture popup(WebViewRole{true, false});
+  commit(popup.controller, popup.driver, "https://fremd.example/x");
+  EXPECT_TRUE(popup.driver.foreign_notices.empty());
 }
 
 // The admission's own rules have their table (popup_admission_test.cpp); here, that the

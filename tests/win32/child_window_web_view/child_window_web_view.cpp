@@ -40,6 +40,9 @@ class ChildWindowWebView : public WebViewHost {
     return Error{"developer tools are not available in this build"};
   }
 
+  // This web view has no controller: it shows no foreign page, and has no start to go back to.
+  void return_to_start() override {}
+
  private:
   Result<void> report(std::string_view request, std::string_view text) {
     std::fprintf(stderr, "web view %s: %.*s %.*s\n", label_.c_str(),

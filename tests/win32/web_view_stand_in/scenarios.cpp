@@ -57,6 +57,9 @@ constexpr Scenario SCENARIOS[] = {
     {"erp-certificate-expired",
      "every load of the ERP's origin fails on the server's certificate: CERTIFICATE_EXPIRED, "
      "HttpStatusCode 0"},
+    {"foreign-top-page",
+     "after the main web view's first navigation: the page navigates the top-level document to "
+     "https://fremd.example/anmelden, which commits (NavigationStarting, then ContentLoading)"},
     {"download-link",
      "after the main web view's first navigation the person clicks the ERP's export link "
      "(/erp/export/rezepte): that navigation, and every later one to it, commits nothing, "

@@ -1959,6 +1959,10 @@ void raise_asked_failures(WebView& web_view, const std::wstring& first_address) 
       view->raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
                                  COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE, 0);
     });
+  // A frame's click sends the top-level document to another origin (top.location): the page
+  // navigates there and its document commits.
+  if (scenario_active("foreign-top-page"))
+    later(100, [view]() { view->page_navigates(L"https://fremd.example/anmelden"); });
   if (scenario_active("zoom-keys")) later(100, []() { play_zoom_keys(1); });
   if (scenario_active("zoom-by-the-user")) later(100, []() { play_zoom_by_the_user(1); });
   for (const DownloadScenario& row : DOWNLOAD_SCENARIOS) {
