@@ -66,10 +66,15 @@ struct GtkWindowShell::PopupOpening {
 
 GtkWindowShell::GtkWindowShell(ApplicationSettings settings)
     : settings_(std::move(settings)),
-      web_views_(settings_.identifier, settings_.trusted_certificate, settings_.erp_origin,
-                 [this](WebKitWebView* web_view, const DownloadNoticeText& notice) {
-                   show_download_notice(web_view, notice);
-                 }),
+      web_views_(
+          settings_.identifier, settings_.trusted_certificate, settings_.erp_origin,
+          [this](WebKitWebView* web_view, const DownloadNoticeText& notice) {
+            show_download_notice(web_view, notice);
+          },
+          [this](WebKitWebView* web_view, const std::string& question,
+                 PermissionAnswered answered) {
+            ask_permission(web_view, question, std::move(answered));
+          }),
       loop_(g_main_loop_new(nullptr, FALSE)) {
   menu_callbacks_.command = [this](const std::string& id) {
     if (menu_handler_) menu_handler_(*this, id);
@@ -343,6 +348,15 @@ void GtkWindowShell::show_download_notice(const WebKitWebView* web_view,
                                           const DownloadNoticeText& notice) {
   for (auto& [label, window] : windows_)
     if (window->holds(web_view)) return window->show_download_notice(notice);
+}
+
+// The question goes to the window that shows the asking web view, while it is open; a web view
+// that no window shows yet (a pop-up held until it is judged) gets no question, and its request
+// is denied.
+void GtkWindowShell::ask_permission(const WebKitWebView* web_view, const std::string& question,
+                                    PermissionAnswered answered) {
+  for (auto& [label, window] : windows_)
+    if (window->holds(web_view)) return window->ask_permission(question, std::move(answered));
 }
 
 bool GtkWindowShell::has_window(std::string_view label) const { return find(label) != nullptr; }

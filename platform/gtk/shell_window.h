@@ -1,6 +1,6 @@
-// One top-level window of the shell: a GtkWindow holding an optional menu bar and the download
-// notice above the one web view. The web view area, not the whole window, gets the requested
-// sizes.
+// One top-level window of the shell: a GtkWindow holding an optional menu bar, a page's
+// permission question and the download notice above the one web view. The web view area, not the
+// whole window, gets the requested sizes.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/gtk/download_notice.h"
+#include "platform/gtk/permission_question.h"
 #include "platform/icon.h"
 #include "platform/popup_window.h"
 #include "platform/window_shell.h"
@@ -53,6 +54,8 @@ class ShellWindow {
   void start_dragging();
   void toggle_devtools();
   void show_download_notice(const DownloadNoticeText& notice);
+  // Puts a page's permission question above the web view (permission_question.h).
+  void ask_permission(const std::string& question, PermissionAnswered answered);
   // Sets the window's title. The title bar shows it cut to what it can hold; state() answers
   // it whole.
   void set_title(std::string_view title);
@@ -98,6 +101,7 @@ class ShellWindow {
   GtkWidget* menu_bar_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
   std::unique_ptr<DownloadNotice> download_notice_;
+  std::unique_ptr<PermissionQuestion> permission_question_;
   std::function<void()> on_destroy_;
   gulong destroy_handler_ = 0;
   LogicalSize inner_size_;
