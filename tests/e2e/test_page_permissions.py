@@ -1,6 +1,7 @@
 """Questions before an ERP page gets notifications or reads the clipboard: the German question
 in the page's window, "Erlauben" and "Blockieren", the answer kept in the lasting profile across
-a restart (the Permissions API reports it) and only for its window's life in a private window;
+a restart (the Permissions API reports it) and only for its window's life in a private window
+(shown with the clipboard: the engine refuses notifications to private windows by itself);
 a foreign frame inside the ERP page and a foreign page are refused without a question."""
 
 import glob
@@ -107,7 +108,8 @@ class PagePermissions(ShellTestCase):
         try:
             return wait_until(lambda: text in self.questions(shell), 30, f"the question {text!r}")
         except AssertionError as failure:
-            raise AssertionError(f"{failure}; the shell wrote:\n{shell.stderr_text()}") from None
+            raise AssertionError(f"{failure}; the shell wrote:\n{shell.stderr_text()}\n"
+                                 f"the pages reported: {self.desktop.probes()}") from None
 
     def assert_no_question(self, shell):
         time.sleep(QUIET_PERIOD)
@@ -193,37 +195,63 @@ class PagePermissions(ShellTestCase):
         self.assert_no_question(shell)
         self.assertEqual(self.remembered(), "")
 
+    def private_window(self):
+        return wait_until(lambda: self.desktop.x(
+            "xdotool", "search", "--onlyvisible", "--name", f"^{PRIVATE_TITLE}$",
+            check=False).split() or None, 20, "the private window")[-1]
+
     def test_a_private_windows_answer_goes_with_it(self):
         shell = self.start()
         self.desktop.wait_for_probe("loaded", label="main")
+        self.own_clipboard(COPIED_TEXT)
         shell.keys("F6")
         self.desktop.wait_for_probe("loaded", label="vertretung", permission="default")
-        private = wait_until(lambda: self.desktop.x(
-            "xdotool", "search", "--onlyvisible", "--name", f"^{PRIVATE_TITLE}$",
-            check=False).split() or None, 20, "the private window")[-1]
+        private = self.private_window()
+        # The engine itself refuses notifications to a private window's pages: no question.
         shell.keys("F2", window=private)
-        self.wait_for_question(shell, NOTIFICATION_QUESTION)
+        self.assertEqual(self.desktop.wait_for_probe("asked", label="vertretung")["answer"],
+                         "denied")
+        self.assert_no_question(shell)
+        shell.keys("F3", window=private)
+        self.wait_for_question(shell, CLIPBOARD_QUESTION)
         shell.keys(ALLOW_KEY, window=private)
-        asked = self.desktop.wait_for_probe("asked", label="vertretung")
-        self.assertEqual((asked["answer"], asked["query"]), ("granted", "granted"))
-        # Not kept in the lasting profile, and the main window is asked on its own.
+        self.assertEqual(self.desktop.wait_for_probe("clipboard", label="vertretung")["text"],
+                         COPIED_TEXT)
+        shell.keys("F3", window=private)
+        self.assertEqual(
+            self.desktop.wait_for_probe("clipboard", count=2, label="vertretung")["text"],
+            COPIED_TEXT)
+        self.assert_no_question(shell)
+        # Not kept in the lasting profile: the main window is asked on its own.
         self.assertEqual(self.remembered(), "")
         main = shell.window()
         self.desktop.x("xdotool", "windowactivate", "--sync", main)
-        shell.keys("F2", window=main)
-        self.wait_for_question(shell, NOTIFICATION_QUESTION)
+        shell.keys("F3", window=main)
+        self.wait_for_question(shell, CLIPBOARD_QUESTION)
         shell.keys(BLOCK_KEY, window=main)
-        self.assertEqual(self.desktop.wait_for_probe("asked", label="main")["answer"], "denied")
+        self.assertEqual(self.desktop.wait_for_probe("clipboard", label="main")["text"],
+                         "error: NotAllowedError")
 
-        # The private window closes; a new one under the same label asks again.
-        self.desktop.x("xdotool", "windowclose", private, check=False)
+        # The private window closes; a new one under the same label asks again. Closing a
+        # window of a shell that runs with the accessibility bridge makes GTK's accessibility
+        # print these criticals, with or without a question shown (a fault of its own, seen
+        # with a private window that never asked anything); nothing else may be printed.
+        shell.allow_warning("atk_state_set_contains_state: assertion 'ATK_IS_STATE_SET (set)'")
+        shell.allow_warning("g_object_unref: assertion 'G_IS_OBJECT (object)' failed")
+        self.desktop.x("wmctrl", "-i", "-c", private)
         wait_until(lambda: not self.desktop.x("xdotool", "search", "--onlyvisible", "--name",
                                               f"^{PRIVATE_TITLE}$", check=False).split(),
                    20, "the private window to close")
         self.desktop.x("xdotool", "windowactivate", "--sync", main)
         shell.keys("F6", window=main)
-        loaded = self.desktop.wait_for_probe("loaded", count=2, label="vertretung")
-        self.assertEqual((loaded["permission"], loaded["query"]), ("default", "prompt"))
+        self.desktop.wait_for_probe("loaded", count=2, label="vertretung")
+        private = self.private_window()
+        shell.keys("F3", window=private)
+        self.wait_for_question(shell, CLIPBOARD_QUESTION)
+        shell.keys(BLOCK_KEY, window=private)
+        self.assertEqual(
+            self.desktop.wait_for_probe("clipboard", count=3, label="vertretung")["text"],
+            "error: NotAllowedError")
 
     def test_the_erp_page_reads_the_clipboard_after_erlauben(self):
         shell = self.start()
