@@ -25,6 +25,8 @@ CLIPBOARD_QUESTION = f"{HOST} möchte die Zwischenablage lesen."
 ALLOW_KEY = "alt+e"
 BLOCK_KEY = "alt+b"
 PRIVATE_TITLE = "Vertretung"
+# The identifier that names the profile's folder (the build's default).
+IDENTIFIER = os.environ.get("TARMEL_IDENTIFIER", "de.tarmel.erp")
 # What the person has copied from another program before the ERP page reads the clipboard.
 COPIED_TEXT = "Rezept 4711 Cannabisblüten 10 g"
 
@@ -166,6 +168,25 @@ class PagePermissions(ShellTestCase):
         self.assertEqual(self.desktop.wait_for_probe("asked", count=2)["answer"], "denied")
         self.assert_no_question(shell)
         self.assertIn(f"{ERP_ORIGIN} notifications block\n", self.remembered())
+
+    def test_a_file_of_answers_that_cannot_be_read_is_named_and_the_page_is_asked(self):
+        folder = os.path.join(self.desktop.data_home, IDENTIFIER)
+        os.makedirs(folder)
+        with open(os.path.join(folder, "page-permissions.txt"), "wb") as kept:
+            kept.write(b"tarmel page permissions 1\n" + ERP_ORIGIN.encode() +
+                       b" notifications allow\n\x89PNG\r\n")
+        shell = self.start()
+        loaded = self.desktop.wait_for_probe("loaded", label="main")
+        self.assertEqual((loaded["permission"], loaded["query"]), ("default", "prompt"))
+        self.assertIn(f"tarmel: the remembered permission answers in "
+                      f"{os.path.join(folder, 'page-permissions.txt')} cannot be read (line 3); "
+                      f"the pages' questions are asked again\n", shell.stderr_text())
+        shell.keys("F2")
+        self.wait_for_question(shell, NOTIFICATION_QUESTION)
+        shell.keys(ALLOW_KEY)
+        self.assertEqual(self.desktop.wait_for_probe("asked", label="main")["answer"], "granted")
+        self.assertEqual(self.remembered(),
+                         f"tarmel page permissions 1\n{ERP_ORIGIN} notifications allow\n")
 
     def test_a_foreign_frame_and_a_foreign_page_are_refused_without_a_question(self):
         shell = self.start()
