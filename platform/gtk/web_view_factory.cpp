@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/gtk/desktop_notifications.h"
 #include "platform/gtk/document_handling.h"
 #include "platform/gtk/page_bridge_plumbing.h"
 #include "platform/gtk/page_recovery_watch.h"
@@ -124,6 +125,7 @@ WebKitWebView* WebViewFactory::create(const WindowDescription& description) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
   download_what_is_not_shown(web_view);
   permissions_.watch(web_view);
+  show_notifications_on_desktop(web_view, identifier_);
   attach_to_page_bridge(web_view, description.label, WebViewRole{});
   return web_view;
 }
@@ -138,6 +140,7 @@ WebKitWebView* WebViewFactory::create_related(WebKitWebView* opener, const std::
   g_object_unref(content);
   download_what_is_not_shown(web_view);
   permissions_.watch(web_view);
+  show_notifications_on_desktop(web_view, identifier_);
   attach_to_page_bridge(web_view, label, WebViewRole{true, false});
   return web_view;
 }

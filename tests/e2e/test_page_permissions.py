@@ -7,6 +7,7 @@ a foreign frame inside the ERP page and a foreign page are refused without a que
 import glob
 import json
 import os
+import select
 import subprocess
 import sys
 import time
@@ -31,7 +32,8 @@ IDENTIFIER = os.environ.get("TARMEL_IDENTIFIER", "de.tarmel.erp")
 COPIED_TEXT = "Rezept 4711 Cannabisblüten 10 g"
 
 # Every page carries this script. F2 asks for notifications, F3 reads the clipboard, F4 goes to
-# the foreign origin, F6 opens the private window, F7 goes to the page with the frame; a page with "?rahmen" in its address shows
+# the foreign origin, F6 opens the private window, F7 goes to the page with the frame, F8 shows
+# a notification; a page with "?rahmen" in its address shows
 # a frame of the foreign origin over the whole window, which asks for notifications when
 # clicked. Each page reports its notification state when it has loaded.
 PAGE_SCRIPT = r"""
@@ -66,6 +68,11 @@ addEventListener('keydown', async (e) => {
   }
   if (e.key === 'F4') location.href = FOREIGN + '/erp/login';
   if (e.key === 'F7') location.href = '/erp/login?rahmen';
+  if (e.key === 'F8') {
+    const shown = new Notification('Neues Rezept', {body: 'Rezept 4711 ist eingegangen'});
+    shown.onclick = () => report({event: 'clicked', label: label});
+    shown.onshow = () => report({event: 'shown', label: label});
+  }
   if (e.key === 'F6')
     bridge.invoke('open_impersonation_window',
                   {url: location.origin + '/erp/login', label: 'vertretung', title: PRIVATE_TITLE});
@@ -125,6 +132,13 @@ class PagePermissions(ShellTestCase):
         self.addCleanup(stop_process, owner)
         self.assertEqual(owner.stdout.readline().strip(), "owned")
 
+    def line_of(self, service, timeout=20):
+        """The next line that the notification service prints, within `timeout` seconds."""
+        ready, _, _ = select.select([service.stdout], [], [], timeout)
+        if not ready:
+            raise AssertionError("the notification service heard nothing")
+        return service.stdout.readline().strip()
+
     def remembered(self):
         files = glob.glob(os.path.join(self.desktop.data_home, "*", "page-permissions.txt"))
         if not files:
@@ -155,6 +169,34 @@ class PagePermissions(ShellTestCase):
         asked = self.desktop.wait_for_probe("asked", count=2, label="main")
         self.assertEqual(asked["answer"], "granted")
         self.assert_no_question(again)
+
+    def test_a_notification_reaches_the_desktop_and_its_click_brings_the_window_forward(self):
+        service = subprocess.Popen(
+            [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                          "notification_service.py")],
+            env=self.desktop.env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(stop_process, service)
+        self.assertEqual(self.line_of(service), "ready")
+        shell = self.start()
+        self.desktop.wait_for_probe("loaded", label="main")
+        shell.keys("F2")
+        self.wait_for_question(shell, NOTIFICATION_QUESTION)
+        shell.keys(ALLOW_KEY)
+        self.desktop.wait_for_probe("asked", label="main")
+        shell.keys("F8")
+        notified = json.loads(self.line_of(service))
+        self.assertEqual(
+            (notified["summary"], notified["body"], notified["icon"], notified["desktop_entry"]),
+            ("Neues Rezept", "Rezept 4711 ist eingegangen", IDENTIFIER, IDENTIFIER))
+        self.assertEqual(notified["actions"][0], "default")
+        # The window is out of sight when the person clicks the notification.
+        main = shell.window()
+        self.desktop.x("xdotool", "windowminimize", "--sync", main)
+        service.stdin.write("click\n")
+        service.stdin.flush()
+        self.desktop.wait_for_probe("clicked", label="main")
+        wait_until(lambda: self.desktop.x("xdotool", "getactivewindow", check=False) == main, 20,
+                   "the window that showed the notification to come forward")
 
     def test_blocked_is_remembered_as_well(self):
         shell = self.start()
