@@ -62,14 +62,15 @@ void save(const ContextAnswers& answers) {
 std::optional<PagePermissions> permissions_of(WebKitPermissionRequest* request) {
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
     auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    // Sharing the screen is none of the permissions pages may ask for: the engine's default
+    // stands ("When a WebKitUserMediaPermissionRequest is not handled by the user, it is denied
+    // by default").
+    if (webkit_user_media_permission_is_for_display_device(media)) return std::nullopt;
     PagePermissions permissions;
     if (webkit_user_media_permission_is_for_video_device(media))
       permissions.add(PagePermission::Camera);
     if (webkit_user_media_permission_is_for_audio_device(media))
       permissions.add(PagePermission::Microphone);
-    // Sharing the screen is none of the permissions pages may ask for: refused as the empty
-    // request it then is.
-    if (webkit_user_media_permission_is_for_display_device(media)) permissions = {};
     return permissions;
   }
   if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return PagePermission::Notifications;
