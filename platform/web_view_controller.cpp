@@ -372,6 +372,15 @@ std::string WebViewController::shown_origin() const {
   return document_origin(state_->shown_url, state_->inherited_origin);
 }
 
+bool WebViewController::permission_may_be_asked(const std::optional<std::string>& frame_origin,
+                                                PagePermissions permissions) {
+  const std::string top = shown_origin();
+  const auto ruling =
+      judge_permission_request({frame_origin.value_or(top), top}, permissions, state_->erp_origin);
+  if (!ruling.ask) std::fputs(ruling.refusal_line.c_str(), stderr);
+  return ruling.ask;
+}
+
 bool WebViewController::download_may_start(const std::string& url) {
   bool gesture = false;
   const auto& notes = state_->gestures;

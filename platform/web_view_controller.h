@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "platform/foreign_page_notice.h"
+#include "platform/page_permission_rule.h"
 #include "platform/page_recovery.h"
 #include "platform/web_view_hooks.h"
 
@@ -209,6 +210,14 @@ class WebViewController {
 
   // The origin of the document shown now (a blank one's inherited origin, else "null").
   std::string shown_origin() const;
+
+  // A page asks for `permissions` (the camera, notifications, ...) from a document of
+  // `frame_origin`; where the engine does not say which document asked, nothing, and the
+  // top-level document stands for it. Judged with the top-level document's origin by
+  // page_permission_rule.h: whether the person may be asked; a refused request writes its
+  // refusal line.
+  bool permission_may_be_asked(const std::optional<std::string>& frame_origin,
+                               PagePermissions permissions);
 
   // A download began from `url`: whether it may go on (a refused one writes its refusal line).
   bool download_may_start(const std::string& url);

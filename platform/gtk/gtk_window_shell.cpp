@@ -74,7 +74,11 @@ GtkWindowShell::GtkWindowShell(ApplicationSettings settings)
                   [this](WebKitWebView* web_view, const std::optional<ForeignPageNotice>& notice) {
                     for (auto& [label, window] : windows_)
                       if (window->holds(web_view)) return window->show_foreign_page_notice(notice);
-                  }}),
+                  }},
+                 [this](WebKitWebView* web_view, const std::string& question,
+                        PermissionAnswered answered) {
+                   ask_permission(web_view, question, std::move(answered));
+                 }),
       loop_(g_main_loop_new(nullptr, FALSE)) {
   menu_callbacks_.command = [this](const std::string& id) {
     if (menu_handler_) menu_handler_(*this, id);
@@ -349,6 +353,15 @@ void GtkWindowShell::show_download_notice(const WebKitWebView* web_view,
                                           const DownloadNoticeText& notice) {
   for (auto& [label, window] : windows_)
     if (window->holds(web_view)) return window->show_download_notice(notice);
+}
+
+// The question goes to the window that shows the asking web view, while it is open; a web view
+// that no window shows yet (a pop-up held until it is judged) gets no question, and its request
+// is denied.
+void GtkWindowShell::ask_permission(const WebKitWebView* web_view, const std::string& question,
+                                    PermissionAnswered answered) {
+  for (auto& [label, window] : windows_)
+    if (window->holds(web_view)) return window->ask_permission(question, std::move(answered));
 }
 
 bool GtkWindowShell::has_window(std::string_view label) const { return find(label) != nullptr; }

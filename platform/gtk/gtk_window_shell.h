@@ -83,6 +83,8 @@ class GtkWindowShell : public WindowShell {
   void attach_app_menu(ShellWindow& window);
   void window_destroyed(const std::string& label);
   void show_download_notice(const WebKitWebView* web_view, const DownloadNoticeText& notice);
+  void ask_permission(const WebKitWebView* web_view, const std::string& question,
+                      PermissionAnswered answered);
 
   ApplicationSettings settings_;
   WebViewFactory web_views_;

@@ -92,6 +92,9 @@ ShellWindow::ShellWindow(const WindowDescription& description, WebKitWebView* we
   // A page in fullscreen still shows whose it is and how to leave (the engine leaves on Esc).
   g_signal_connect(web_view_, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), this);
   g_signal_connect(web_view_, "leave-fullscreen", G_CALLBACK(on_leave_fullscreen), this);
+  // Above the notice: a page's permission question.
+  permission_question_ = std::make_unique<PermissionQuestion>();
+  gtk_box_pack_end(GTK_BOX(box_), permission_question_->widget(), FALSE, FALSE, 0);
 
   destroy_handler_ = g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy_signal), this);
   if (centered_) g_signal_connect(window_, "map-event", G_CALLBACK(on_first_map), this);
@@ -356,6 +359,10 @@ void ShellWindow::on_document_title(WebKitWebView* web_view, GParamSpec*, gpoint
   const WebViewController* controller = controller_of(web_view);
   if (!controller) return;
   static_cast<ShellWindow*>(self)->set_title(controller->popup_title(title ? title : ""));
+}
+
+void ShellWindow::ask_permission(const std::string& question, PermissionAnswered answered) {
+  permission_question_->ask(question, std::move(answered));
 }
 
 void ShellWindow::show_download_notice(const DownloadNoticeText& notice) {

@@ -1,6 +1,6 @@
 // One top-level window of the shell: a GtkWindow holding an optional menu bar, the strips that
-// say whose page it shows, and the download notice above the one web view. The web view area, not
-// the whole window, gets the requested sizes.
+// say whose page it shows, a page's permission question and the download notice above the one
+// web view. The web view area, not the whole window, gets the requested sizes.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -15,6 +15,7 @@
 
 #include "platform/gtk/download_notice.h"
 #include "platform/gtk/page_origin_notice.h"
+#include "platform/gtk/permission_question.h"
 #include "platform/icon.h"
 #include "platform/popup_window.h"
 #include "platform/window_shell.h"
@@ -57,6 +58,8 @@ class ShellWindow {
   // While the window shows a foreign page (`notice`), the strip above the page and the title
   // name its host; nullopt takes both away.
   void show_foreign_page_notice(const std::optional<ForeignPageNotice>& notice);
+  // Puts a page's permission question above the web view (permission_question.h).
+  void ask_permission(const std::string& question, PermissionAnswered answered);
   // Sets the window's title. The title bar shows it cut to what it can hold; state() answers
   // it whole.
   void set_title(std::string_view title);
@@ -107,6 +110,7 @@ class ShellWindow {
   std::unique_ptr<DownloadNotice> download_notice_;
   std::unique_ptr<PageOriginNotice> origin_notice_;
   std::optional<ForeignPageNotice> foreign_page_;
+  std::unique_ptr<PermissionQuestion> permission_question_;
   std::function<void()> on_destroy_;
   gulong destroy_handler_ = 0;
   LogicalSize inner_size_;

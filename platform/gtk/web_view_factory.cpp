@@ -2,12 +2,14 @@
 
 #include <utility>
 
+#include "platform/gtk/desktop_notifications.h"
 #include "platform/gtk/document_handling.h"
 #include "platform/gtk/page_bridge_plumbing.h"
 #include "platform/gtk/page_recovery_watch.h"
 #include "platform/gtk/posted_message_channel.h"
 #include "platform/gtk/program_language.h"
 #include "platform/gtk/web_process_extension_folder.h"
+#include "platform/page_permission_memory.h"
 
 namespace tarmel::platform::gtk {
 namespace {
@@ -52,11 +54,13 @@ void WebViewFactory::load_web_process_extension(WebKitWebContext* context) {
 }
 
 WebViewFactory::WebViewFactory(std::string identifier, std::optional<TrustedCertificate> trusted,
-                               std::string erp_origin, WindowNoticeSinks notices)
+                               std::string erp_origin, WindowNoticeSinks notices,
+                               PermissionQuestionSink questions)
     : identifier_(std::move(identifier)),
       trusted_(std::move(trusted)),
       erp_origin_(std::move(erp_origin)),
-      notices_(std::move(notices)) {}
+      notices_(std::move(notices)),
+      permissions_(erp_origin_, std::move(questions)) {}
 
 WebViewFactory::~WebViewFactory() {
   if (persistent_) g_object_unref(persistent_);
@@ -91,6 +95,7 @@ WebKitWebContext* WebViewFactory::persistent_context() {
       WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   persistent_ = new_context(manager);
   g_object_unref(manager);
+  permissions_.keep_lasting(persistent_, user_folder(data.c_str(), PERMISSION_MEMORY_FILE));
   return persistent_;
 }
 
@@ -100,6 +105,7 @@ WebKitWebView* WebViewFactory::create(const WindowDescription& description) {
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new_ephemeral();
     context = new_context(manager);
     g_object_unref(manager);
+    permissions_.keep_private(context);
   } else {
     context = WEBKIT_WEB_CONTEXT(g_object_ref(persistent_context()));
   }
@@ -112,11 +118,16 @@ WebKitWebView* WebViewFactory::create(const WindowDescription& description) {
   WebKitSettings* settings = webkit_web_view_get_settings(web_view);
   webkit_settings_set_user_agent(settings, description.user_agent.c_str());
   enable_pdf_viewer(settings);
+  // The camera, the microphone and the device list exist for pages only with media streams on;
+  // every use of them is a permission request that the shell judges (page_permissions.h).
+  webkit_settings_set_enable_media_stream(settings, TRUE);
   // Scripts may ask for windows without a click (a receipt once the sale is booked); the
   // engine's own pop-up rule would drop those silently. Which requests open a window is the
   // shell's decision, taken where the web view asks for each one (popup_admission.h).
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
   download_what_is_not_shown(web_view);
+  permissions_.watch(web_view);
+  show_notifications_on_desktop(web_view, identifier_);
   attach_to_page_bridge(web_view, description.label, WebViewRole{});
   return web_view;
 }
@@ -130,6 +141,8 @@ WebKitWebView* WebViewFactory::create_related(WebKitWebView* opener, const std::
                                                 "user-content-manager", content, nullptr));
   g_object_unref(content);
   download_what_is_not_shown(web_view);
+  permissions_.watch(web_view);
+  show_notifications_on_desktop(web_view, identifier_);
   attach_to_page_bridge(web_view, label, WebViewRole{true, false});
   return web_view;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/application.h"
 #include "platform/gtk/downloads.h"
+#include "platform/gtk/page_permissions.h"
 #include "platform/gtk/web_view_driver.h"
 #include "platform/web_view_hooks.h"
 #include "platform/window_shell.h"
@@ -21,9 +22,11 @@ class WebViewFactory {
   // `identifier` names the profile folders inside the user's data and cache folders; every
   // engine context accepts `trusted` (if any) for its host. A load at `erp_origin` that cannot
   // reach the server shows the shell's own page about it. `notices` shows the notice of each
-  // download that ended, and whether a window shows a foreign page.
+  // download that ended, and whether a window shows a foreign page; `questions` puts a page's
+  // permission question to the person.
   WebViewFactory(std::string identifier, std::optional<TrustedCertificate> trusted,
-                 std::string erp_origin, WindowNoticeSinks notices);
+                 std::string erp_origin, WindowNoticeSinks notices,
+                 PermissionQuestionSink questions);
   ~WebViewFactory();
   WebViewFactory(const WebViewFactory&) = delete;
   WebViewFactory& operator=(const WebViewFactory&) = delete;
@@ -58,6 +61,7 @@ class WebViewFactory {
   std::optional<WebViewHooks> hooks_;
   WindowNoticeSinks notices_;
   Downloads downloads_;
+  PagePermissionKeeper permissions_;
   WebKitWebContext* persistent_ = nullptr;
   // Looked up with the first context; empty when the extension was not found.
   std::optional<std::string> extension_folder_;

@@ -16,6 +16,7 @@
 #include "platform/win32/com_text.h"
 #include "platform/win32/engine_downloads.h"
 #include "platform/win32/engine_events.h"
+#include "platform/win32/engine_permissions.h"
 #include "platform/win32/engine_popups.h"
 #include "platform/win32/loop_timer.h"
 #include "platform/win32/network_watch.h"
@@ -370,6 +371,7 @@ void controller_created(const std::shared_ptr<State>& state, ICoreWebView2Enviro
   route_popup_window_events(state->web_view.Get(), State::controller_of(weak), state->title_changed,
                             state->close_requested);
   route_downloads(state->web_view.Get(), State::controller_of(weak));
+  route_permission_requests(state->web_view.Get(), State::controller_of(weak));
   register_page_scripts(state->web_view.Get(), *state->hooks, state->labels,
                         [state](HRESULT registered) { scripts_registered(state, registered); });
   // A pop-up's requests are served once it is the page's new window (NewWindowTarget::adopt).

@@ -1312,6 +1312,46 @@ CLOSED = '0x8007139f'  # HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
 CANNOT_CONNECT = 12  # COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT
 
 
+# COREWEBVIEW2_PERMISSION_KIND values of the pinned SDK.
+PERMISSION_KINDS = {1: 'microphone', 2: 'camera', 3: 'geolocation', 4: 'notifications',
+                    6: 'clipboard-read'}
+
+
+class PagePermissions(unittest.TestCase, DrivenShell):
+    """Pages' permission requests: a foreign frame's are denied with one line each, the ERP's
+    camera, microphone and clipboard requests are left to the runtime's own question, its
+    notification request (for which the runtime asks nothing) is denied for this request only,
+    and a kind the shell does not judge stays the runtime's."""
+
+    def test_foreign_requests_are_denied_and_the_erps_left_to_the_runtime(self):
+        self.start_shell('idle,permission-requests')
+        wait_until(lambda: len(self.events('permission_decided')) == 10 or None, 60,
+                   'the ten permission decisions')
+        records = self.quit_through_the_menu()
+        decided = {(PERMISSION_KINDS[int(d['kind'])], 'erp' if 'fremd' not in d['uri'] else
+                    'foreign'): (d['state'], d['saves_in_profile'], d['runtime_question'])
+                   for d in matching(records, 'permission_decided')}
+        self.assertEqual(decided, {
+            ('camera', 'erp'): ('default', True, True),
+            ('microphone', 'erp'): ('default', True, True),
+            ('clipboard-read', 'erp'): ('default', True, True),
+            ('notifications', 'erp'): ('deny', False, False),
+            ('geolocation', 'erp'): ('default', True, True),
+            ('camera', 'foreign'): ('deny', True, False),
+            ('microphone', 'foreign'): ('deny', True, False),
+            ('clipboard-read', 'foreign'): ('deny', True, False),
+            ('notifications', 'foreign'): ('deny', True, False),
+            ('geolocation', 'foreign'): ('default', True, True),
+        })
+        stderr = self.stderr()
+        for kind in ('camera', 'microphone', 'clipboard-read', 'notifications'):
+            self.assertEqual(stderr.count(
+                f'tarmel: refused {kind} that a frame of https://fremd.example inside a page of '), 1,
+                stderr)
+        self.assertIn('tarmel: refused notifications that a page of ', stderr)
+        self.assert_kept_the_runtime_rules(records)
+
+
 class StandInEnforcesTheRuntimeRules(unittest.TestCase):
     """The stand-in itself, driven by a host of the tests' own (stand_in_host.cpp) that answers
     new-window requests, process failures and failed navigations rightly or wrongly: each wrong

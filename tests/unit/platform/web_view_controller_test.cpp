@@ -767,5 +767,43 @@ TEST(DocumentIdOfScriptResult, OnlyAStringOfLowerCaseHexDigitsIsAnId) {
   for (const auto& c : cases) EXPECT_EQ(document_id_of_script_result(c.json), c.id) << c.json;
 }
 
+// A permission request is judged with the document the web view shows: the ERP's page (or a
+// blank pop-up of it) asks, a frame of another origin inside it, another page and the shell's
+// own pages are refused with one line each.
+TEST(WebViewControllerPermissions, OnlyTheErpsDocumentsInAnErpPageAreAsked) {
+  const std::string foreign = "https://fremd.example";
+  const struct {
+    const char* name;
+    std::string inherited;
+    std::string shown;
+    std::optional<std::string> frame;
+    bool ask;
+    std::string line;
+  } cases[] = {
+      {"the ERP page", "", ERP_PAGE, std::nullopt, true, ""},
+      {"a frame of the ERP", "", ERP_PAGE, std::string(ERP), true, ""},
+      {"a blank pop-up of the ERP", ERP, "about:blank", std::nullopt, true, ""},
+      {"a foreign frame in the ERP page", "", ERP_PAGE, foreign, false,
+       "tarmel: refused notifications that a frame of https://fremd.example inside a page of "
+       "http://erp.example asked for\n"},
+      {"a foreign page", "", foreign + "/werbung", std::nullopt, false,
+       "tarmel: refused notifications that a page of https://fremd.example asked for\n"},
+      {"the shell's own page", "", ASSETS + "index.html", std::nullopt, false,
+       "tarmel: refused notifications that a page of null asked for\n"},
+      {"nothing shown yet", "", "", std::nullopt, false,
+       "tarmel: refused notifications that a page of null asked for\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    if (!c.inherited.empty()) f.controller.inherit_origin(c.inherited);
+    if (c.shown.starts_with(ASSETS)) f.controller.load_own(c.shown);
+    if (!c.shown.empty()) commit(f.controller, f.driver, c.shown);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(f.controller.permission_may_be_asked(c.frame, PagePermission::Notifications), c.ask);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+  }
+}
+
 }  // namespace
 }  // namespace tarmel::platform

@@ -25,6 +25,10 @@ constexpr Scenario SCENARIOS[] = {
      "when a running instance on the same user data folder has other environment options (a "
      "previous run of another version still closing); the next ones succeed"},
     {"options-mismatch", "every environment creation completes with that error"},
+    {"permission-requests",
+     "after the main web view's first navigation: PermissionRequested from the ERP's origin and "
+     "from https://fremd.example (a frame of it) for the camera, the microphone, reading the "
+     "clipboard, notifications and geolocation, each IsUserInitiated"},
     {"idle",
      "the main web view plays no page calls and closes no window: the test drives the shell"},
     {"browser-process-failed",

@@ -970,6 +970,117 @@ std::wstring default_download_path(const std::wstring& uri) {
   return path + L"\\" + name;
 }
 
+// ICoreWebView2PermissionRequestedEventArgs3 of one request. The runtime documents:
+// - Uri: "The origin of the web content that requests the permission."
+// - State: "The default value is COREWEBVIEW2_PERMISSION_STATE_DEFAULT", which "Specifies that
+//   the default browser behavior is used, which normally prompt users for decision"; for
+//   NOTIFICATIONS "no browser permission prompt will be shown for notification requests".
+// - GetDeferral: "Use the deferral object to make the permission decision at a later time."
+// - SavesInProfile: "The permission state set from the PermissionRequested event is saved in
+//   the profile by default".
+// The request is decided when the handlers return, or when the deferral completes; a State set
+// after that is recorded as a violation.
+class PermissionArgs final : public Com<UnimplementedICoreWebView2PermissionRequestedEventArgs3,
+                                        ICoreWebView2PermissionRequestedEventArgs3> {
+ public:
+  PermissionArgs(int view, std::wstring uri, COREWEBVIEW2_PERMISSION_KIND kind, bool user_initiated)
+      : view_(view), uri_(std::move(uri)), kind_(kind), user_initiated_(user_initiated) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    STAND_IN_CHECK_THREAD();
+    *uri = co_string(uri_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* kind) override {
+    STAND_IN_CHECK_THREAD();
+    *kind = kind_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* user_initiated) override {
+    STAND_IN_CHECK_THREAD();
+    *user_initiated = user_initiated_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_PERMISSION_STATE* state) override {
+    STAND_IN_CHECK_THREAD();
+    *state = state_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE state) override {
+    STAND_IN_CHECK_THREAD();
+    if (HRESULT refused = still_open("put_State"); FAILED(refused)) return refused;
+    state_ = state;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override {
+    STAND_IN_CHECK_THREAD();
+    *handled = handled_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    STAND_IN_CHECK_THREAD();
+    if (HRESULT refused = still_open("put_Handled"); FAILED(refused)) return refused;
+    handled_ = handled;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_SavesInProfile(BOOL* saves) override {
+    STAND_IN_CHECK_THREAD();
+    *saves = saves_in_profile_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_SavesInProfile(BOOL saves) override {
+    STAND_IN_CHECK_THREAD();
+    if (HRESULT refused = still_open("put_SavesInProfile"); FAILED(refused)) return refused;
+    saves_in_profile_ = saves;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+    STAND_IN_CHECK_THREAD();
+    if (!deferral) return E_POINTER;
+    ComPtr<PermissionArgs> self(this);
+    *deferral = make<Deferral>([self]() { self->decide(); }).Detach();
+    deferred_ = true;
+    return S_OK;
+  }
+  void handlers_returned() {
+    if (!deferred_) decide();
+  }
+
+ private:
+  HRESULT still_open(const char* call) {
+    if (!decided_) return S_OK;
+    record("violation", {{"rule", json_text("permission request answered after it was decided")},
+                         {"call", json_text(call)},
+                         {"result", json_text("0x8007139f")}});
+    return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  }
+  void decide() {
+    if (decided_) return;
+    decided_ = true;
+    const char* state = state_ == COREWEBVIEW2_PERMISSION_STATE_ALLOW  ? "allow"
+                        : state_ == COREWEBVIEW2_PERMISSION_STATE_DENY ? "deny"
+                                                                       : "default";
+    // What the runtime then does by itself: its own question, except for notifications, for
+    // which it shows none (the page is left without an answer from a person).
+    const bool runtime_question = state_ == COREWEBVIEW2_PERMISSION_STATE_DEFAULT &&
+                                  kind_ != COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS;
+    record("permission_decided", {{"view", std::to_string(view_)},
+                                  {"uri", json_text(to_utf8(uri_))},
+                                  {"kind", std::to_string(static_cast<int>(kind_))},
+                                  {"state", json_text(state)},
+                                  {"saves_in_profile", saves_in_profile_ ? "true" : "false"},
+                                  {"runtime_question", runtime_question ? "true" : "false"}});
+  }
+  int view_;
+  std::wstring uri_;
+  COREWEBVIEW2_PERMISSION_KIND kind_;
+  BOOL user_initiated_;
+  COREWEBVIEW2_PERMISSION_STATE state_ = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+  BOOL handled_ = FALSE;
+  BOOL saves_in_profile_ = TRUE;
+  bool deferred_ = false;
+  bool decided_ = false;
+};
+
 // Where a web view belongs: the environment it was created from (numbered in creation order)
 // and the profile of its controller options.
 struct Belonging {
@@ -1312,6 +1423,18 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
     STAND_IN_CHECK_THREAD();
     return download_handlers_.remove(token);
   }
+  // PermissionRequested: "An event handler for the PermissionRequested event" raised when
+  // content "requests permission to access some privileged resources".
+  HRESULT STDMETHODCALLTYPE
+  add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* handler,
+                          EventRegistrationToken* token) override {
+    if (HRESULT refused = usable("add_PermissionRequested"); FAILED(refused)) return refused;
+    return permission_handlers_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken token) override {
+    STAND_IN_CHECK_THREAD();
+    return permission_handlers_.remove(token);
+  }
   HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) override {
     STAND_IN_CHECK_THREAD();
     return new_window_handlers_.remove(token);
@@ -1555,6 +1678,19 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
     for (auto& handler : handlers) handler->Invoke(this, args.Get());
     args->handlers_returned();
   }
+  // A page's (or a frame's) permission request: every handler sees the same arguments; it is
+  // decided when they have returned, or later through the deferral one of them took.
+  void raise_permission_request(const std::wstring& uri, COREWEBVIEW2_PERMISSION_KIND kind,
+                                bool user_initiated) {
+    auto handlers = permission_handlers_.current();
+    record("permission_requested", {{"view", std::to_string(number_)},
+                                    {"uri", json_text(to_utf8(uri))},
+                                    {"kind", std::to_string(static_cast<int>(kind))},
+                                    {"handlers", std::to_string(handlers.size())}});
+    auto args = make<PermissionArgs>(number_, uri, kind, user_initiated);
+    for (auto& handler : handlers) handler->Invoke(this, args.Get());
+    args->handlers_returned();
+  }
   // A page's request for a new window: every handler sees the same arguments; the request is
   // decided when they have returned, or later through the deferral one of them took.
   void raise_new_window(const NewWindowRequest& request) {
@@ -1709,6 +1845,7 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
   Handlers<ICoreWebView2ProcessFailedEventHandler> process_failed_handlers_;
   Handlers<ICoreWebView2NavigationCompletedEventHandler> navigation_completed_handlers_;
   Handlers<ICoreWebView2NewWindowRequestedEventHandler> new_window_handlers_;
+  Handlers<ICoreWebView2PermissionRequestedEventHandler> permission_handlers_;
   Handlers<ICoreWebView2DownloadStartingEventHandler> download_handlers_;
   bool scenario_started_ = false;
 };
@@ -1964,6 +2101,18 @@ void raise_asked_failures(WebView& web_view, const std::wstring& first_address) 
   if (scenario_active("foreign-top-page"))
     later(100, [view]() { view->page_navigates(L"https://fremd.example/anmelden"); });
   if (scenario_active("zoom-keys")) later(100, []() { play_zoom_keys(1); });
+  // The ERP page and a foreign frame in it ask for each kind the shell judges, and the ERP page
+  // for one it leaves to the runtime (geolocation).
+  if (scenario_active("permission-requests"))
+    later(100, [view]() {
+      for (const auto kind :
+           {COREWEBVIEW2_PERMISSION_KIND_CAMERA, COREWEBVIEW2_PERMISSION_KIND_MICROPHONE,
+            COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ, COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS,
+            COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION}) {
+        view->raise_permission_request(erp_origin + L"/", kind, true);
+        view->raise_permission_request(L"https://fremd.example/", kind, true);
+      }
+    });
   if (scenario_active("zoom-by-the-user")) later(100, []() { play_zoom_by_the_user(1); });
   for (const DownloadScenario& row : DOWNLOAD_SCENARIOS) {
     if (!scenario_active(row.scenario)) continue;

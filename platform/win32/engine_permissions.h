@@ -1,0 +1,15 @@
+// Pages' permission requests on the runtime (PermissionRequested), judged by the web view's
+// controller with the asking document's origin (page_permission_rule.h): a refused request is
+// denied; the ERP's requests for the camera, the microphone and reading the clipboard are left
+// to the runtime's own question, which it remembers per origin in the profile.
+#pragma once
+
+#include "platform/win32/engine_events.h"
+#include "platform/win32/webview2_sdk.h"
+
+namespace tarmel::platform::win32 {
+
+// Registers the handler on `web_view`. Call before the first navigation.
+void route_permission_requests(ICoreWebView2* web_view, ControllerOf controller);
+
+}  // namespace tarmel::platform::win32
