@@ -47,11 +47,11 @@ void answer_once(ICoreWebView2PermissionRequestedEventArgs* args,
 
 }  // namespace
 
-void route_permission_requests(ICoreWebView2* web_view, ControllerOf controller) {
+void route_permission_requests(ICoreWebView2* web_view, ControllerOf controller, AskPerson ask) {
   EventRegistrationToken token{};
   web_view->add_PermissionRequested(
       make_handler<ICoreWebView2PermissionRequestedEventHandler>(
-          [controller](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+          [controller, ask](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
             COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
             if (FAILED(args->get_PermissionKind(&kind))) return S_OK;
             const auto permissions = permissions_of(kind);
@@ -68,13 +68,21 @@ void route_permission_requests(ICoreWebView2* web_view, ControllerOf controller)
             }
             if (permissions->has(PagePermission::Notifications)) {
               // "no browser permission prompt will be shown for notification requests": the
-              // shell has no question of its own for them yet, so the ERP gets none, for this
-              // request only (a later shell that asks must hear the next request).
-              std::fprintf(stderr,
-                           "tarmel: refused notifications that a page of %s asked for: this "
-                           "shell asks no question for them on Windows\n",
-                           origin.c_str());
-              answer_once(args, COREWEBVIEW2_PERMISSION_STATE_DENY);
+              // shell asks its own question, after the handler has returned ("Use the deferral
+              // object to make the permission decision at a later time"). The answer is kept in
+              // the profile, as the runtime keeps its own ("saved in the profile by default"):
+              // the lasting one, or a private window's, which goes with it.
+              ComPtr<ICoreWebView2Deferral> deferral;
+              if (!ask || FAILED(args->GetDeferral(&deferral)) || !deferral) {
+                answer_once(args, COREWEBVIEW2_PERMISSION_STATE_DENY);
+                return S_OK;
+              }
+              ComPtr<ICoreWebView2PermissionRequestedEventArgs> held(args);
+              ask(permission_question(origin, *permissions), [held, deferral](bool allowed) {
+                held->put_State(allowed ? COREWEBVIEW2_PERMISSION_STATE_ALLOW
+                                        : COREWEBVIEW2_PERMISSION_STATE_DENY);
+                deferral->Complete();
+              });
               return S_OK;
             }
             // State stays DEFAULT: "the default browser behavior is used, which normally prompt

@@ -20,6 +20,7 @@
 #include "platform/win32/engine_popups.h"
 #include "platform/win32/loop_timer.h"
 #include "platform/win32/network_watch.h"
+#include "platform/win32/permission_dialog.h"
 #include "platform/win32/shown_document_id.h"
 #include "platform/win32/web_view_host.h"
 #include "platform/win32/web_view_page_bridge.h"
@@ -371,7 +372,18 @@ void controller_created(const std::shared_ptr<State>& state, ICoreWebView2Enviro
   route_popup_window_events(state->web_view.Get(), State::controller_of(weak), state->title_changed,
                             state->close_requested);
   route_downloads(state->web_view.Get(), State::controller_of(weak));
-  route_permission_requests(state->web_view.Get(), State::controller_of(weak));
+  route_permission_requests(
+      state->web_view.Get(), State::controller_of(weak),
+      [weak](std::string question, std::function<void(bool)> answered) {
+        auto held = weak.lock();
+        if (!held) return answered(false);
+        // From the loop, not inside the runtime's event handler: the dialog runs a message loop.
+        held->post_to_loop([weak, question = std::move(question), answered = std::move(answered)] {
+          auto state = weak.lock();
+          if (!state || state->closed) return answered(false);
+          ask_permission_in_dialog(state->parent, question, answered);
+        });
+      });
   register_page_scripts(state->web_view.Get(), *state->hooks, state->labels,
                         [state](HRESULT registered) { scripts_registered(state, registered); });
   // A pop-up's requests are served once it is the page's new window (NewWindowTarget::adopt).

@@ -1320,11 +1320,23 @@ PERMISSION_KINDS = {1: 'microphone', 2: 'camera', 3: 'geolocation', 4: 'notifica
 class PagePermissions(unittest.TestCase, DrivenShell):
     """Pages' permission requests: a foreign frame's are denied with one line each, the ERP's
     camera, microphone and clipboard requests are left to the runtime's own question, its
-    notification request (for which the runtime asks nothing) is denied for this request only,
-    and a kind the shell does not judge stays the runtime's."""
+    notification request (for which the runtime asks nothing) gets the shell's own question,
+    answered "Erlauben" here and kept in the profile, and a kind the shell does not judge stays
+    the runtime's."""
 
     def test_foreign_requests_are_denied_and_the_erps_left_to_the_runtime(self):
         self.start_shell('idle,permission-requests')
+        wait_until(lambda: len(self.events('permission_decided')) == 9 or None, 60,
+                   'the nine permission decisions that ask nobody')
+        # The ERP's notification request waits for the person's answer to the shell's question.
+        self.assertFalse([d for d in self.events('permission_decided')
+                          if PERMISSION_KINDS[int(d['kind'])] == 'notifications'
+                          and 'fremd' not in d['uri']])
+        status, dialog = wait_until(
+            lambda: (lambda found: found if found[0] == 0 else None)(
+                self.desktop.wine(PROBE, 'dialog', APP_TITLE)), 60, 'the question')
+        self.assertIn('Benachrichtigungen', dialog)
+        self.assertEqual(self.desktop.wine(PROBE, 'press', APP_TITLE, 'Erlauben')[0], 0)
         wait_until(lambda: len(self.events('permission_decided')) == 10 or None, 60,
                    'the ten permission decisions')
         records = self.quit_through_the_menu()
@@ -1335,7 +1347,7 @@ class PagePermissions(unittest.TestCase, DrivenShell):
             ('camera', 'erp'): ('default', True, True),
             ('microphone', 'erp'): ('default', True, True),
             ('clipboard-read', 'erp'): ('default', True, True),
-            ('notifications', 'erp'): ('deny', False, False),
+            ('notifications', 'erp'): ('allow', True, False),
             ('geolocation', 'erp'): ('default', True, True),
             ('camera', 'foreign'): ('deny', True, False),
             ('microphone', 'foreign'): ('deny', True, False),
@@ -1348,7 +1360,7 @@ class PagePermissions(unittest.TestCase, DrivenShell):
             self.assertEqual(stderr.count(
                 f'tarmel: refused {kind} that a frame of https://fremd.example inside a page of '), 1,
                 stderr)
-        self.assertIn('tarmel: refused notifications that a page of ', stderr)
+        self.assertNotIn('tarmel: refused notifications that a page of ', stderr)
         self.assert_kept_the_runtime_rules(records)
 
 

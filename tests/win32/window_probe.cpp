@@ -12,8 +12,9 @@
 //   window_probe dialog <title>     a message box (dialog class) with that title: "owner=0|1"
 //                                   (owned by a shell window) and its text on the next line
 //   window_probe dismiss <title>    presses that message box's OK button
-//   window_probe press <title> <button>  presses the shell window's shown button of that text,
-//                                   as a click does (BN_CLICKED to the window)
+//   window_probe press <title> <button>  presses the shown button of that text in the shell
+//                                   window of that title, else in the dialog of that title
+//                                   (a task dialog's), as a click does (BN_CLICKED to it)
 //   window_probe menu <title>       for each line read on standard input, the menu state of
 //                                   the window's thread: "mode=0|1 foreground=0|1" (in menu
 //                                   mode with this window owning the menu; the window in front),
@@ -159,11 +160,16 @@ BOOL CALLBACK find_button(HWND child, LPARAM search) {
 int wmain(int argc, wchar_t** argv) {
   const std::wstring request = argc > 1 ? argv[1] : L"";
   if (request == L"press" && argc == 4) {
-    HWND window = find_shell_window(argv[2]);
-    if (!window) return 2;
     ButtonSearch search{argv[3], nullptr};
-    EnumChildWindows(window, &find_button, reinterpret_cast<LPARAM>(&search));
+    HWND window = nullptr;
+    for (HWND candidate : {find_shell_window(argv[2]), FindWindowW(DIALOG_CLASS, argv[2])}) {
+      if (!candidate || search.found) continue;
+      window = candidate;
+      EnumChildWindows(window, &find_button, reinterpret_cast<LPARAM>(&search));
+    }
+    if (!window) return 2;
     if (!search.found) return 3;
+    window = GetParent(search.found);
     PostMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(search.found), BN_CLICKED),
                  reinterpret_cast<LPARAM>(search.found));
     return 0;
