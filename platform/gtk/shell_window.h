@@ -1,6 +1,6 @@
 // One top-level window of the shell: a GtkWindow holding an optional menu bar and the download
-// notice above the one web view. The web view area, not the whole window, gets the requested
-// sizes.
+// notice above the one web view, and the find bar below it. The web view area, not the whole
+// window, gets the requested sizes.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/gtk/download_notice.h"
+#include "platform/gtk/find_bar.h"
 #include "platform/icon.h"
 #include "platform/popup_window.h"
 #include "platform/window_shell.h"
@@ -91,6 +92,12 @@ class ShellWindow {
   void place_on_work_area();
   static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);
+  static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  // A page key (page_keys.h) or the mouse's back or forward button: handed to the web view's
+  // controller, and carried out here where it leaves the key to the back end. False when the
+  // key goes on to the engine.
+  bool page_key(PageKeyAction action);
 
   GtkWidget* window_ = nullptr;
   std::string title_;
@@ -98,6 +105,7 @@ class ShellWindow {
   GtkWidget* menu_bar_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
   std::unique_ptr<DownloadNotice> download_notice_;
+  std::unique_ptr<FindBar> find_bar_;
   std::function<void()> on_destroy_;
   gulong destroy_handler_ = 0;
   LogicalSize inner_size_;
