@@ -23,6 +23,15 @@ if (location.pathname === '%s') addEventListener('load', function () {
 });
 """ % (LOGIN, ABRECHNUNG)
 
+# The login page opens the Abrechnung page in a pop-up once it has loaded, the first time.
+OPEN_ABRECHNUNG_POPUP = """
+if (location.pathname === '%s') addEventListener('load', function () {
+  if (sessionStorage.getItem('geoeffnet')) return;
+  sessionStorage.setItem('geoeffnet', '1');
+  setTimeout(function () { window.open('%s', 'abrechnung', 'width=900,height=600'); }, 0);
+});
+""" % (LOGIN, ABRECHNUNG)
+
 # Keys the page sees while a person holds them for a shortcut.
 MODIFIER_KEYS = ("Control", "Shift", "Alt", "Meta")
 
@@ -86,6 +95,26 @@ class FindAndKeysTest(ShellTestCase):
         self.wait_for_texts(shell, ["Suchen", f"1 von {count}"])
         shell.keys("q", "x", "z")
         self.wait_for_texts(shell, ["Keine Treffer"])
+
+    def test_a_popup_has_a_find_bar_of_its_own(self):
+        self.desktop.set_page_script(OPEN_ABRECHNUNG_POPUP + COUNT_AND_KEYS)
+        shell = self.start_on_login_page(accessible=True)
+        count = self.desktop.wait_for_probe("count", path=ABRECHNUNG)["count"]
+        # Titled by its document ("Abrechnung · Demo").
+        popup = wait_until(lambda: self.desktop.x("xdotool", "search", "--onlyvisible", "--name",
+                                                  "^Abrechnung", check=False).split(), 30,
+                           "the pop-up window")[0]
+        self.desktop.x("xdotool", "windowactivate", "--sync", popup)
+        shell.keys("ctrl+f", window=popup)
+        self.wait_for_texts(shell, ["Suchen"])
+        shell.keys(*WORD.lower(), window=popup)
+        self.wait_for_texts(shell, [f"1 von {count}"])
+        shell.keys("Return", window=popup)
+        self.wait_for_texts(shell, [f"2 von {count}"])
+        shell.keys("Escape", window=popup)
+        self.wait_for_texts(shell, [], absent=["Suchen", f"2 von {count}"])
+        shell.keys("x", window=popup)
+        self.desktop.wait_for_probe("key", key="x")
 
     def test_f5_loads_the_page_again_and_history_keys_and_side_buttons_go_back_and_forth(self):
         self.desktop.set_page_script(ON_TO_ABRECHNUNG)
