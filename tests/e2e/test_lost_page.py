@@ -10,8 +10,8 @@ import signal
 import time
 import unittest
 
-from harness import (ERP_ORIGIN, SHELL_PAGE_BACKGROUND, START_TIMEOUT, TEST_GRANTS_SHELL,
-                     ShellTestCase, needs, wait_until, web_processes)
+from harness import (ERP_ORIGIN, QUIET_PERIOD, SHELL_PAGE_BACKGROUND, START_TIMEOUT,
+                     TEST_GRANTS_SHELL, ShellTestCase, needs, wait_until, web_processes)
 from test_app_menu import DASHBOARD
 from test_main_window import SESSION
 
@@ -140,6 +140,26 @@ class UnreachablePageTest(LostPageTestCase):
         self.desktop.wait_for_probe("load", path="/erp", timeout=RETRY_INTERVAL)
         # The button, not the shell's retry, loaded it.
         self.assertLess(time.monotonic() - failed_at, RETRY_INTERVAL)
+
+    def test_f5_tries_again_at_once_as_its_button_does_and_no_find_bar_is_offered(self):
+        shell = self.start_on_login_page(TEST_GRANTS_SHELL, accessible=True)
+        self.desktop.stop_server()
+        shell.choose(*DASHBOARD)  # the shell loads ERP + "/erp"
+        failed_at = time.monotonic()
+        self.wait_for_the_shell_page(shell)
+        self.desktop.start_server()
+        self.desktop.wait_for_probe("asset-page", path=UNREACHABLE_PAGE, timeout=20)
+
+        # The shell's own page gets none of the browser's keys: Ctrl+F opens no find bar.
+        shell.keys("ctrl+f")
+        time.sleep(QUIET_PERIOD)
+        texts = [e["name"] for e in self.desktop.accessible_texts(shell.process.pid)]
+        self.assertNotIn("Suchen", texts)
+        # F5 loads the address that could not be reached, as the page's button does.
+        shell.keys("F5")
+        self.desktop.wait_for_probe("load", path="/erp", timeout=RETRY_INTERVAL)
+        self.assertLess(time.monotonic() - failed_at, RETRY_INTERVAL)
+        self.desktop.wait_for_exactly("load", 1, path="/erp")
 
     def test_shows_address_and_reason_as_text_never_as_markup(self):
         self.desktop.set_page_script(SHOW_HOSTILE_PAGE)
