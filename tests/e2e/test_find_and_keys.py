@@ -2,6 +2,7 @@
 of the matches, Escape gives the page the focus back; F5 and Ctrl+Shift+R load the page again;
 Alt+Left and Alt+Right, and the mouse's side buttons, go back and forward."""
 
+import os
 import time
 import unittest
 
@@ -31,6 +32,16 @@ if (location.pathname === '%s') addEventListener('load', function () {
   setTimeout(function () { window.open('%s', 'abrechnung', 'width=900,height=600'); }, 0);
 });
 """ % (LOGIN, ABRECHNUNG)
+
+# The main window's login page opens the Abrechnung page in a private window once it has loaded.
+PRIVATE_TITLE = "Vertretung Abrechnung"
+OPEN_ABRECHNUNG_PRIVATELY = """
+if (location.pathname === '%s' && window.__TARMEL_INTERNALS__.metadata.currentWindow.label === 'main')
+  addEventListener('load', function () {
+    window.__TARMEL_INTERNALS__.invoke('open_impersonation_window',
+        {url: location.origin + '%s', label: 'vertretung', title: '%s'});
+  });
+""" % (LOGIN, ABRECHNUNG, PRIVATE_TITLE)
 
 # Keys the page sees while a person holds them for a shortcut.
 MODIFIER_KEYS = ("Control", "Shift", "Alt", "Meta")
@@ -96,24 +107,40 @@ class FindAndKeysTest(ShellTestCase):
         shell.keys("q", "x", "z")
         self.wait_for_texts(shell, ["Keine Treffer"])
 
-    def test_a_popup_has_a_find_bar_of_its_own(self):
-        self.desktop.set_page_script(OPEN_ABRECHNUNG_POPUP + COUNT_AND_KEYS)
-        shell = self.start_on_login_page(accessible=True)
+    def test_pop_ups_and_private_windows_have_find_bars_of_their_own(self):
+        # (how the login page opens the Abrechnung page, the title of the window it opens in)
+        cases = [(OPEN_ABRECHNUNG_POPUP, "^Abrechnung"),  # a pop-up titled by its document
+                 (OPEN_ABRECHNUNG_PRIVATELY, f"^{PRIVATE_TITLE}$")]
+        for script, title in cases:
+            with self.subTest(window=title):
+                self.desktop.set_page_script(script + COUNT_AND_KEYS)
+                shell = self.start_on_login_page(accessible=True)
+                try:
+                    self.find_in_the_window_titled(shell, title)
+                finally:
+                    # The next case starts a shell of its own, on a server log of its own.
+                    self.stop_and_check_shell(shell)
+                    self.desktop.stop_server()
+                    os.remove(self.desktop.request_log)
+                    self.desktop.start_server()
+
+    def find_in_the_window_titled(self, shell, title):
+        """Finds the word in the Abrechnung page of the window titled `title` (a pattern) from
+        its own find bar, and closes the bar again."""
         count = self.desktop.wait_for_probe("count", path=ABRECHNUNG)["count"]
-        # Titled by its document ("Abrechnung · Demo").
-        popup = wait_until(lambda: self.desktop.x("xdotool", "search", "--onlyvisible", "--name",
-                                                  "^Abrechnung", check=False).split(), 30,
-                           "the pop-up window")[0]
-        self.desktop.x("xdotool", "windowactivate", "--sync", popup)
-        shell.keys("ctrl+f", window=popup)
+        window = wait_until(lambda: self.desktop.x(
+            "xdotool", "search", "--onlyvisible", "--name", title, check=False).split(), 30,
+            f"the window {title}")[0]
+        self.desktop.x("xdotool", "windowactivate", "--sync", window)
+        shell.keys("ctrl+f", window=window)
         self.wait_for_texts(shell, ["Suchen"])
-        shell.keys(*WORD.lower(), window=popup)
+        shell.keys(*WORD.lower(), window=window)
         self.wait_for_texts(shell, [f"1 von {count}"])
-        shell.keys("Return", window=popup)
-        self.wait_for_texts(shell, [f"2 von {count}"])
-        shell.keys("Escape", window=popup)
-        self.wait_for_texts(shell, [], absent=["Suchen", f"2 von {count}"])
-        shell.keys("x", window=popup)
+        shell.keys("shift+Return", window=window)
+        self.wait_for_texts(shell, [f"{count} von {count}"])
+        shell.keys("Escape", window=window)
+        self.wait_for_texts(shell, [], absent=["Suchen", f"{count} von {count}"])
+        shell.keys("x", window=window)
         self.desktop.wait_for_probe("key", key="x")
 
     def test_f5_loads_the_page_again_and_history_keys_and_side_buttons_go_back_and_forth(self):
