@@ -62,7 +62,7 @@ std::optional<std::string> key_name(std::string_view key) {
     if (number >= 1 && number <= 24) return "F" + std::to_string(number);
     return std::nullopt;
   }
-  static const std::array<std::pair<std::string_view, std::string_view>, 14> NAMED{{
+  static const std::array<std::pair<std::string_view, std::string_view>, 18> NAMED{{
       {"delete", "Delete"},
       {"backspace", "BackSpace"},
       {"tab", "Tab"},
@@ -77,6 +77,11 @@ std::optional<std::string> key_name(std::string_view key) {
       {"pagedown", "Page_Down"},
       {"insert", "Insert"},
       {"plus", "plus"},
+      {"left", "Left"},
+      {"right", "Right"},
+      // The keyboard's browser keys for back and forward.
+      {"back", "Back"},
+      {"forward", "Forward"},
   }};
   for (const auto& [name, gtk_name] : NAMED) {
     if (word == name) return std::string(gtk_name);

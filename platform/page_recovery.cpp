@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "platform/protocol_origin.h"
 #include "platform/protocol_urls.h"
 #include "support/percent_encoding.h"
 #include "support/url/url.h"
@@ -119,6 +120,39 @@ std::string crashed_page_address(std::string_view shown_url) {
   std::string address = own_page(CRASHED_PAGE);
   append_query_value(address, PAGE_ADDRESS_KEY, shown_url);
   return address;
+}
+
+std::optional<std::string> own_page_retry_address(std::string_view page_url) {
+  auto page = url::parse(page_url);
+  if (!page) return std::nullopt;
+  const std::string search = page->search();
+  std::string_view query = search;
+  if (!query.empty()) query.remove_prefix(1);
+  // URLSearchParams: fields split at "&", the name at the first "=", "+" a space, then
+  // percent-decoded; the first field of the name counts.
+  auto decoded = [](std::string_view text) {
+    std::string plus_as_space(text);
+    for (char& c : plus_as_space)
+      if (c == '+') c = ' ';
+    return utf8_decode_lossy(percent_decode(plus_as_space));
+  };
+  while (!query.empty()) {
+    const std::size_t amp = query.find('&');
+    const std::string_view field = query.substr(0, amp);
+    const std::size_t equals = field.find('=');
+    if (decoded(field.substr(0, equals)) == PAGE_ADDRESS_KEY) {
+      const std::string value =
+          equals == std::string_view::npos ? std::string() : decoded(field.substr(equals + 1));
+      auto target = url::parse(value);
+      if (!target || (target->scheme() != "http" && target->scheme() != "https") ||
+          own_protocol_of(target->href()))
+        return std::nullopt;
+      return target->href();
+    }
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return std::nullopt;
 }
 
 bool is_unreachable_page(std::string_view url) {

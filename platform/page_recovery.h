@@ -112,4 +112,10 @@ std::string crashed_page_address(std::string_view shown_url);
 // True when `url` is the shell's page about an unreachable ERP (with whatever query).
 bool is_unreachable_page(std::string_view url);
 
+// The address that the shell's page at `page_url` loads with its "Erneut versuchen": the
+// value of its PAGE_ADDRESS_KEY, read as the page's script reads it (URLSearchParams, then
+// new URL), when that is an http or https address and none of the shell's own protocols (where
+// they are http hosts, the button's navigation there is refused); none otherwise.
+std::optional<std::string> own_page_retry_address(std::string_view page_url);
+
 }  // namespace tarmel::platform

@@ -439,6 +439,24 @@ void WebViewController::zoom_key(ZoomKey key) {
   if (wanted != level) state_->driver->set_zoom_level(wanted);
 }
 
+PageKeyOutcome WebViewController::page_key(PageKeyAction action) {
+  State& s = *state_;
+  if (s.closed) return PageKeyOutcome::Taken;
+  // A bar that was opened on an earlier page still closes.
+  if (action == PageKeyAction::CloseFind && !s.role.engine_answers_browser_keys)
+    return PageKeyOutcome::Shell;
+  if (reaches_protocol(s.shown_url, ASSET_PROTOCOL)) {
+    if (action == PageKeyAction::Reload || action == PageKeyAction::ReloadBypassingCache) {
+      if (auto address = own_page_retry_address(s.shown_url)) {
+        s.stop_retrying();
+        s.load_own(*address);
+      }
+    }
+    return PageKeyOutcome::Taken;
+  }
+  return s.role.engine_answers_browser_keys ? PageKeyOutcome::Engine : PageKeyOutcome::Shell;
+}
+
 void WebViewController::zoom_notches(int notches) {
   const double level = state_->driver->zoom_level();
   double wanted = level;

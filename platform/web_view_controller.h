@@ -6,7 +6,8 @@
 // page about a crash loop, the page about an unreachable ERP and its retries, the page about a
 // refused certificate), whether a
 // download may start and under which name it is saved, the download notice's texts, the zoom
-// ladder and its keys. Every call comes on the loop thread.
+// ladder and its keys, and what the browser's keys (find, reload, back, forward) do. Every call
+// comes on the loop thread.
 #pragma once
 
 #include <chrono>
@@ -21,6 +22,7 @@
 #include <string_view>
 
 #include "platform/foreign_page_notice.h"
+#include "platform/page_keys.h"
 #include "platform/page_permission_rule.h"
 #include "platform/page_recovery.h"
 #include "platform/web_view_hooks.h"
@@ -72,6 +74,9 @@ struct WebViewRole {
   // messages wait for the shown document's id, read through WebViewDriver::read_document_id.
   // Off where the engine says whether the posting document is still the shown one (WebKitGTK).
   bool reads_document_ids = false;
+  // The engine answers the browser's keys itself (its own find bar, reload and history keys:
+  // WebView2's browser accelerator keys); off where the back end must (WebKitGTK).
+  bool engine_answers_browser_keys = false;
 };
 
 // A page asks for a new window (window.open, a link or form with a new target).
@@ -98,6 +103,13 @@ enum class ProcessGone {
   RendererExceededMemory,  // the engine ended it for its memory use
   BrowserProcessGone,      // (Windows) the browser process ended: the web view is gone with it
   EndedByShell,            // the window closed, or the shell ended it on purpose
+};
+
+// What becomes of a page key (page_keys.h) pressed in a web view's window.
+enum class PageKeyOutcome {
+  Engine,  // left to the engine and the page: the engine answers the browser's keys itself
+  Shell,   // the back end carries the action out (its find bar, reload, back, forward)
+  Taken,   // the controller has answered it, or it does nothing here: no one else gets it
 };
 
 // The zoom keys (Ctrl+plus, Ctrl+minus, Ctrl+0) and Ctrl+wheel notches.
@@ -237,6 +249,14 @@ class WebViewController {
   void download_ended(const DownloadEnd& end);
 
   void zoom_key(ZoomKey key);
+
+  // A page key (or the mouse's back or forward button) in this web view's window. A page of
+  // the shell's own protocol gets none of the browser's keys: a reload key there loads the
+  // address that its "Erneut versuchen" loads (own_page_retry_address), as the shell's own
+  // load, and every other key does nothing, closing the find bar aside. Any other page's keys
+  // are left to an engine that answers them itself, else carried out by the back end.
+  PageKeyOutcome page_key(PageKeyAction action);
+
   // Ctrl+wheel: notches < 0 away from the person (zoom in), > 0 towards (zoom out).
   void zoom_notches(int notches);
 

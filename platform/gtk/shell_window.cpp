@@ -8,6 +8,7 @@
 #include "platform/display_text.h"
 #include "platform/gtk/page_bridge_plumbing.h"
 #include "platform/gtk/web_view_driver.h"
+#include "platform/page_keys.h"
 #include "platform/window_placement.h"
 
 namespace tarmel::platform::gtk {
@@ -35,6 +36,26 @@ std::optional<ZoomKey> zoom_key(const GdkEventKey* event) {
       return std::nullopt;
   }
 }
+
+// The pressed key as the page key table names it: the key's name in lower case (the keypad's
+// Enter as Enter) and the modifiers held.
+Accelerator pressed_key(const GdkEventKey* event) {
+  const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  guint keyval = gdk_keyval_to_lower(event->keyval);
+  if (keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter) keyval = GDK_KEY_Return;
+  const char* name = gdk_keyval_name(keyval);
+  Accelerator key;
+  key.control = modifiers & GDK_CONTROL_MASK;
+  key.shift = modifiers & GDK_SHIFT_MASK;
+  key.alt = modifiers & GDK_MOD1_MASK;
+  key.super = modifiers & (GDK_SUPER_MASK | GDK_HYPER_MASK | GDK_META_MASK);
+  key.key = name ? name : "";
+  return key;
+}
+
+// The mouse's side buttons, as X numbers them: 8 back, 9 forward.
+constexpr guint MOUSE_BACK_BUTTON = 8;
+constexpr guint MOUSE_FORWARD_BUTTON = 9;
 
 bool prefers_dark_theme() {
   GtkSettings* settings = gtk_settings_get_default();
@@ -80,6 +101,9 @@ ShellWindow::ShellWindow(const WindowDescription& description, WebKitWebView* we
   // The web view's size request is the window's minimum web view area.
   gtk_widget_set_size_request(GTK_WIDGET(web_view_), description.min_inner_size.width,
                               description.min_inner_size.height);
+  // Packed from the end first: the bottom row, below the web view.
+  find_bar_ = std::make_unique<FindBar>(web_view_);
+  gtk_box_pack_end(GTK_BOX(box_), find_bar_->widget(), FALSE, FALSE, 0);
   gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(web_view_), TRUE, TRUE, 0);
   // Packed from the end after the web view, so it sits right above it.
   download_notice_ = std::make_unique<DownloadNotice>();
@@ -98,9 +122,12 @@ ShellWindow::ShellWindow(const WindowDescription& description, WebKitWebView* we
 
   destroy_handler_ = g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy_signal), this);
   if (centered_) g_signal_connect(window_, "map-event", G_CALLBACK(on_first_map), this);
-  // The zoom keys reach the window before its focused web view, as the menu's accelerators do.
+  // The zoom and page keys reach the window before its focused web view or find bar, as the
+  // menu's accelerators do.
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
   g_signal_connect(web_view_, "scroll-event", G_CALLBACK(on_scroll), this);
+  g_signal_connect(web_view_, "button-press-event", G_CALLBACK(on_button_press), this);
+  g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
   gtk_widget_show_all(box_);
 }
 
@@ -119,11 +146,69 @@ void ShellWindow::place(const ScreenRectangle& area) {
 
 // The signals are connected to the window and its web view, which the ShellWindow outlives.
 gboolean ShellWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer self) {
-  const std::optional<ZoomKey> key = zoom_key(event);
-  if (!key) return FALSE;
-  if (WebViewController* controller = controller_of(static_cast<ShellWindow*>(self)->web_view_))
-    controller->zoom_key(*key);
-  return TRUE;
+  auto* window = static_cast<ShellWindow*>(self);
+  if (const std::optional<ZoomKey> key = zoom_key(event)) {
+    if (WebViewController* controller = controller_of(window->web_view_))
+      controller->zoom_key(*key);
+    return TRUE;
+  }
+  const std::optional<PageKeyAction> action = page_key_action(
+      pressed_key(event), {window->find_bar_->is_open(), window->find_bar_->field_has_focus()});
+  return action && window->page_key(*action);
+}
+
+gboolean ShellWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
+  if (event->type != GDK_BUTTON_PRESS) return FALSE;
+  if (event->button == MOUSE_BACK_BUTTON)
+    return static_cast<ShellWindow*>(self)->page_key(PageKeyAction::Back);
+  if (event->button == MOUSE_FORWARD_BUTTON)
+    return static_cast<ShellWindow*>(self)->page_key(PageKeyAction::Forward);
+  return FALSE;
+}
+
+bool ShellWindow::page_key(PageKeyAction action) {
+  WebViewController* controller = controller_of(web_view_);
+  if (!controller) return false;
+  switch (controller->page_key(action)) {
+    case PageKeyOutcome::Engine:
+      return false;
+    case PageKeyOutcome::Taken:
+      return true;
+    case PageKeyOutcome::Shell:
+      break;
+  }
+  switch (action) {
+    case PageKeyAction::OpenFind:
+      find_bar_->open();
+      break;
+    case PageKeyAction::FindNext:
+      find_bar_->step(true);
+      break;
+    case PageKeyAction::FindPrevious:
+      find_bar_->step(false);
+      break;
+    case PageKeyAction::CloseFind:
+      find_bar_->close();
+      break;
+    case PageKeyAction::Reload:
+      webkit_web_view_reload(web_view_);
+      break;
+    case PageKeyAction::ReloadBypassingCache:
+      webkit_web_view_reload_bypass_cache(web_view_);
+      break;
+    case PageKeyAction::Back:
+      if (webkit_web_view_can_go_back(web_view_)) webkit_web_view_go_back(web_view_);
+      break;
+    case PageKeyAction::Forward:
+      if (webkit_web_view_can_go_forward(web_view_)) webkit_web_view_go_forward(web_view_);
+      break;
+  }
+  return true;
+}
+
+// Another document: the find bar's marks and count belonged to the one before.
+void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<ShellWindow*>(self)->find_bar_->close();
 }
 
 // Ctrl+wheel zooms: one step per notch (smooth scrolling adds up to notches); the page does

@@ -1,6 +1,7 @@
 // One top-level window of the shell: a GtkWindow holding an optional menu bar, the strips that
 // say whose page it shows, a page's permission question and the download notice above the one
-// web view. The web view area, not the whole window, gets the requested sizes.
+// web view, and the find bar below it. The web view area, not the whole window, gets the
+// requested sizes.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/gtk/download_notice.h"
+#include "platform/gtk/find_bar.h"
 #include "platform/gtk/page_origin_notice.h"
 #include "platform/gtk/permission_question.h"
 #include "platform/icon.h"
@@ -101,6 +103,12 @@ class ShellWindow {
   static gboolean on_enter_fullscreen(WebKitWebView*, gpointer self);
   static gboolean on_leave_fullscreen(WebKitWebView*, gpointer self);
   void show_title();
+  static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  // A page key (page_keys.h) or the mouse's back or forward button: handed to the web view's
+  // controller, and carried out here where it leaves the key to the back end. False when the
+  // key goes on to the engine.
+  bool page_key(PageKeyAction action);
 
   GtkWidget* window_ = nullptr;
   std::string title_;
@@ -111,6 +119,7 @@ class ShellWindow {
   std::unique_ptr<PageOriginNotice> origin_notice_;
   std::optional<ForeignPageNotice> foreign_page_;
   std::unique_ptr<PermissionQuestion> permission_question_;
+  std::unique_ptr<FindBar> find_bar_;
   std::function<void()> on_destroy_;
   gulong destroy_handler_ = 0;
   LogicalSize inner_size_;

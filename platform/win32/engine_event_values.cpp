@@ -107,4 +107,27 @@ std::optional<ZoomKey> zoom_key_of(UINT virtual_key) {
   }
 }
 
+std::optional<std::string> key_name_of(UINT virtual_key) {
+  if (virtual_key >= 'A' && virtual_key <= 'Z')
+    return std::string(1, static_cast<char>(virtual_key - 'A' + 'a'));
+  if (virtual_key >= VK_F1 && virtual_key <= VK_F24)
+    return "F" + std::to_string(virtual_key - VK_F1 + 1);
+  switch (virtual_key) {
+    case VK_LEFT:
+      return "Left";
+    case VK_RIGHT:
+      return "Right";
+    case VK_RETURN:
+      return "Return";
+    case VK_ESCAPE:
+      return "Escape";
+    case VK_BROWSER_BACK:
+      return "Back";
+    case VK_BROWSER_FORWARD:
+      return "Forward";
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace tarmel::platform::win32

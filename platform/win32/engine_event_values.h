@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "platform/page_recovery.h"
 #include "platform/web_view_controller.h"
@@ -26,5 +27,10 @@ std::optional<ProcessGone> process_gone_of(
 // The zoom key that `virtual_key` is when pressed with Ctrl (and without Alt): plus and minus of
 // the main keys and of the number pad, and 0 of both.
 std::optional<ZoomKey> zoom_key_of(UINT virtual_key);
+
+// `virtual_key` as the page key table (page_keys.h) names keys: a letter in lower case, "F1" to
+// "F24", "Left", "Right", "Return", "Escape", and the keyboard's "Back" and "Forward"; none for
+// the keys that table has no use for.
+std::optional<std::string> key_name_of(UINT virtual_key);
 
 }  // namespace tarmel::platform::win32

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/page_keys.h"
 #include "platform/win32/com_handler.h"
 #include "platform/win32/com_text.h"
 #include "platform/win32/engine_event_values.h"
@@ -187,7 +188,7 @@ void on_posted_message(ICoreWebView2* web_view, const ControllerOf& controller) 
 
 }  // namespace
 
-void route_zoom_keys(ICoreWebView2Controller* controller, ControllerOf decisions) {
+void route_accelerator_keys(ICoreWebView2Controller* controller, ControllerOf decisions) {
   EventRegistrationToken token{};
   controller->add_AcceleratorKeyPressed(
       make_handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
@@ -196,16 +197,35 @@ void route_zoom_keys(ICoreWebView2Controller* controller, ControllerOf decisions
             UINT key = 0;
             if (FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&key)))
               return S_OK;
-            if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN) return S_OK;
+            // A key pressed with Alt held comes as a system key.
+            if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN &&
+                kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN)
+              return S_OK;
             // The runtime documents GetKeyState for the modifiers of the key being handled.
             const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
             const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
-            const auto zoom = zoom_key_of(key);
-            if (!ctrl || alt || !zoom) return S_OK;
+            const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
             auto decides = decisions();
             if (!decides) return S_OK;
-            args->put_Handled(TRUE);
-            decides->zoom_key(*zoom);
+            const auto zoom = zoom_key_of(key);
+            if (kind == COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && ctrl && !alt && zoom) {
+              args->put_Handled(TRUE);
+              decides->zoom_key(*zoom);
+              return S_OK;
+            }
+            const auto name = key_name_of(key);
+            if (!name) return S_OK;
+            Accelerator pressed;
+            pressed.control = ctrl;
+            pressed.shift = shift;
+            pressed.alt = alt;
+            pressed.super = (GetKeyState(VK_LWIN) & 0x8000) || (GetKeyState(VK_RWIN) & 0x8000);
+            pressed.key = *name;
+            // The runtime's find bar is its own: whether it is open is not known here, and F3
+            // opens it or steps in it alike.
+            const auto action = page_key_action(pressed, {});
+            if (action && decides->page_key(*action) == PageKeyOutcome::Taken)
+              args->put_Handled(TRUE);
             return S_OK;
           })
           .Get(),

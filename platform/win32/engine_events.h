@@ -27,6 +27,10 @@ void route_engine_events(ICoreWebView2* web_view, ControllerOf controller, bool 
 // web view's controller, and marks them handled, so the runtime does not zoom a second time.
 // Ctrl with the mouse wheel stays the runtime's own (IsZoomControlEnabled): it climbs the same
 // ladder, and the zoom keys start from whatever zoom it has left.
-void route_zoom_keys(ICoreWebView2Controller* controller, ControllerOf decisions);
+// The browser's keys (page_keys.h: find, reload, back, forward) go to the web view's controller
+// too, which leaves them to the runtime's own find bar and keys (not marked handled), but on
+// the shell's own pages, where it takes them (a reload key tries the page's address again) and
+// they are marked handled.
+void route_accelerator_keys(ICoreWebView2Controller* controller, ControllerOf decisions);
 
 }  // namespace tarmel::platform::win32

@@ -227,7 +227,9 @@ std::wstring next_private_profile_name() {
 // (password saving is off by the runtime's default and stays so); and no swipe navigation, so
 // that a back swipe on a touch screen never leaves a half-filled form. Every other setting
 // (context menus, accelerator keys, zoom control) keeps the web view's default. The zoom keys
-// go through the controller's ladder (route_zoom_keys); Ctrl with the wheel stays the runtime's.
+// go through the controller's ladder (route_accelerator_keys); Ctrl with the wheel stays the
+// runtime's, and so do its find bar, reload and history keys (AreBrowserAcceleratorKeysEnabled
+// stays TRUE), but on the shell's own pages.
 void apply_settings(ICoreWebView2* web_view, const std::string& user_agent) {
   ComPtr<ICoreWebView2Settings> settings;
   if (FAILED(web_view->get_Settings(&settings)) || !settings) return;
@@ -355,7 +357,7 @@ void controller_created(const std::shared_ptr<State>& state, ICoreWebView2Enviro
                       static_cast<bool>(state->hooks->posted_message), [weak] {
                         if (auto held = weak.lock()) held->browser_gone();
                       });
-  route_zoom_keys(controller, State::controller_of(weak));
+  route_accelerator_keys(controller, State::controller_of(weak));
   route_new_windows(
       state->web_view.Get(), State::controller_of(weak),
       [weak]() {
@@ -531,7 +533,7 @@ Result<std::unique_ptr<WebViewHost>> create_web_view_host(const WebViewSetup& se
   state->post_to_loop = setup.post_to_loop;
   state->decisions =
       std::make_unique<WebViewController>(setup.context, setup.hooks, setup.erp_origin, state.get(),
-                                          WebViewRole{setup.new_window != nullptr, true});
+                                          WebViewRole{setup.new_window != nullptr, true, true});
   GetClientRect(setup.parent, &state->bounds);
   state->open_popup = setup.open_popup;
   state->title_changed = setup.title_changed;

@@ -10,8 +10,8 @@ import signal
 import time
 import unittest
 
-from harness import (ERP_ORIGIN, SHELL_PAGE_BACKGROUND, START_TIMEOUT, TEST_GRANTS_SHELL,
-                     ShellTestCase, needs, wait_until, web_processes)
+from harness import (ERP_ORIGIN, QUIET_PERIOD, SHELL_PAGE_BACKGROUND, START_TIMEOUT,
+                     TEST_GRANTS_SHELL, ShellTestCase, needs, wait_until, web_processes)
 from test_app_menu import DASHBOARD
 from test_main_window import SESSION
 
@@ -55,6 +55,22 @@ class LostPageTestCase(ShellTestCase):
         wait_until(lambda: self.desktop.pixel(window, 4, -4) == background, 30,
                    "the shell's page in the main window")
 
+    def show_the_unreachable_page(self):
+        """Starts the test build on the login page, stops the server and has the shell load the
+        ERP's dashboard, starts the server again once the window shows the shell's page about
+        the unreachable ERP; (the shell, the page's report, when the load failed)."""
+        shell = self.start_on_login_page(TEST_GRANTS_SHELL, accessible=True)
+        self.desktop.stop_server()
+        shell.choose(*DASHBOARD)  # the shell loads ERP + "/erp"
+        failed_at = time.monotonic()
+        # The server stays away until the load has failed: the window shows the shell's page
+        # about it (which the page's report tells once the server is back, sending it again
+        # until the server takes it).
+        self.wait_for_the_shell_page(shell)
+        self.desktop.start_server()
+        page = self.desktop.wait_for_probe("asset-page", path=UNREACHABLE_PAGE, timeout=20)
+        return shell, page, failed_at
+
     def kill_web_processes(self, shell):
         for pid in wait_until(lambda: web_processes(shell.process.pid), 20, "a web process"):
             os.kill(pid, signal.SIGKILL)
@@ -92,15 +108,7 @@ class UnreachableErpTest(LostPageTestCase):
     def test_the_erp_comes_back_by_itself_once_the_server_is_back(self):
         # The test build's pages of the shell report what they show, again and again until
         # the server takes the report.
-        shell = self.start_on_login_page(TEST_GRANTS_SHELL, accessible=True)
-        self.desktop.stop_server()
-        shell.choose(*DASHBOARD)  # the shell loads ERP + "/erp"
-        failed_at = time.monotonic()
-        # The server stays away until the load has failed: the window shows the shell's page
-        # about it (which the page's report tells once the server is back).
-        self.wait_for_the_shell_page(shell)
-        self.desktop.start_server()
-        page = self.desktop.wait_for_probe("asset-page", path=UNREACHABLE_PAGE, timeout=20)
+        shell, page, failed_at = self.show_the_unreachable_page()
         self.assertEqual(page["label"], "main")
         for text in ("Tarmel ERP ist nicht erreichbar", ERP_ORIGIN + "/erp"):
             self.assertIn(text, page["text"])
@@ -121,14 +129,7 @@ class UnreachableErpTest(LostPageTestCase):
 @needs(TEST_GRANTS_SHELL, "TARMEL_TEST_GRANTS_SHELL (the test build) is not set")
 class UnreachablePageTest(LostPageTestCase):
     def test_says_why_and_its_button_tries_again_at_once(self):
-        shell = self.start_on_login_page(TEST_GRANTS_SHELL, accessible=True)
-        self.desktop.stop_server()
-        shell.choose(*DASHBOARD)  # the shell loads ERP + "/erp"
-        failed_at = time.monotonic()
-        self.wait_for_the_shell_page(shell)
-        self.desktop.start_server()
-        # The page's report is sent again until the server is back to take it.
-        page = self.desktop.wait_for_probe("asset-page", path=UNREACHABLE_PAGE, timeout=20)
+        shell, page, failed_at = self.show_the_unreachable_page()
         for text in ("Tarmel ERP ist nicht erreichbar",
                      "Der Server nimmt im Moment keine Verbindungen an.",
                      ERP_ORIGIN + "/erp", "Erneut versuchen"):
@@ -140,6 +141,20 @@ class UnreachablePageTest(LostPageTestCase):
         self.desktop.wait_for_probe("load", path="/erp", timeout=RETRY_INTERVAL)
         # The button, not the shell's retry, loaded it.
         self.assertLess(time.monotonic() - failed_at, RETRY_INTERVAL)
+
+    def test_f5_tries_again_at_once_as_its_button_does_and_no_find_bar_is_offered(self):
+        shell, _, failed_at = self.show_the_unreachable_page()
+
+        # The shell's own page gets none of the browser's keys: Ctrl+F opens no find bar.
+        shell.keys("ctrl+f")
+        time.sleep(QUIET_PERIOD)
+        texts = [e["name"] for e in self.desktop.accessible_texts(shell.process.pid)]
+        self.assertNotIn("Suchen", texts)
+        # F5 loads the address that could not be reached, as the page's button does.
+        shell.keys("F5")
+        self.desktop.wait_for_probe("load", path="/erp", timeout=RETRY_INTERVAL)
+        self.assertLess(time.monotonic() - failed_at, RETRY_INTERVAL)
+        self.desktop.wait_for_exactly("load", 1, path="/erp")
 
     def test_shows_address_and_reason_as_text_never_as_markup(self):
         self.desktop.set_page_script(SHOW_HOSTILE_PAGE)

@@ -885,6 +885,13 @@ class ShellDrivenByAPerson(unittest.TestCase, DrivenShell):
 
 
 LOGIN = ERP_ORIGIN + '/erp/login'
+# The stand-in's browser-keys scenario: (modifiers, virtual key, what the runtime does with it).
+BROWSER_KEYS = [('ctrl+', 0x46, 'runtime_find'), ('', 0x72, 'runtime_find'),
+                ('shift+', 0x72, 'runtime_find'), ('alt+', 0x25, 'runtime_history'),
+                ('alt+', 0x27, 'runtime_history'), ('', 0xA6, 'runtime_history'),
+                ('', 0xA7, 'runtime_history'), ('ctrl+', 0x52, 'runtime_reload'),
+                ('ctrl+', 0x74, 'runtime_reload'), ('shift+', 0x74, 'runtime_reload'),
+                ('ctrl+shift+', 0x52, 'runtime_reload'), ('', 0x74, 'runtime_reload')]
 UNREACHABLE_PAGE = 'http://tarmel.localhost/nicht-erreichbar.html?'
 
 
@@ -1134,6 +1141,43 @@ class PageWindowsAndKeys(unittest.TestCase, DrivenShell):
                          [(key, 'shell') for key in (0xBB, 0x6B, 0xBD, 0x6D, 0x30, 0x60)])
         self.assertEqual([r['value'] for r in matching(records, 'zoom_factor', view=1)],
                          [1.1, 1.25, 1.1, 1])
+        self.assert_kept_the_runtime_rules(records)
+
+    def test_the_runtimes_find_reload_and_history_keys_stay_the_runtimes(self):
+        self.start_shell('idle,browser-keys')
+        wait_until(lambda: self.events('browser_keys_played'), 60, 'the browser keys')
+        records = self.quit_through_the_menu()
+        # On the ERP's page the shell marks none of them handled: each reaches the runtime's
+        # own find bar, reload or history (AreBrowserAcceleratorKeysEnabled left at TRUE).
+        self.assertEqual([(r['modifiers'], r['key'], r['goes_to'])
+                          for r in matching(records, 'accelerator_key')], BROWSER_KEYS)
+        self.assertNotIn('AreBrowserAcceleratorKeysEnabled',
+                         [r['name'] for r in matching(records, 'setting')])
+        # Nor does the shell reload or navigate for them itself.
+        self.assertEqual([r['uri'] for r in matching(records, 'navigate', view=1)], [LOGIN])
+        self.assertEqual(matching(records, 'reload'), [])
+        self.assert_kept_the_runtime_rules(records)
+
+    def test_on_the_shells_own_page_no_key_reaches_the_runtime_and_f5_tries_again(self):
+        self.start_shell('idle,navigation-failed,browser-keys-on-own-page')
+        wait_until(lambda: self.events('browser_keys_played'), 60, 'the browser keys')
+        wait_until(lambda: self.events('navigate', view=1)[2:], 30, 'the retry')
+        records = self.quit_through_the_menu()
+        # Find and history do nothing there, and F5 (the last key) loads the address that could
+        # not be reached, as the page's "Erneut versuchen" does: now, not after 30 s.
+        self.assertEqual([(r['modifiers'], r['key'], r['goes_to'])
+                          for r in matching(records, 'accelerator_key')],
+                         [(modifiers, key, 'shell') for modifiers, key, goes_to in BROWSER_KEYS
+                          if goes_to != 'runtime_reload'] + [('', 0x74, 'shell')])
+        navigated = [r['uri'] for r in matching(records, 'navigate', view=1)]
+        self.assertEqual(len(navigated), 3, navigated)
+        self.assertEqual((navigated[0], navigated[2]), (LOGIN, LOGIN))
+        self.assertTrue(navigated[1].startswith(UNREACHABLE_PAGE), navigated[1])
+        # Loaded while F5's handler ran (the stand-in records a key once the handlers are done).
+        order = [r['event'] for r in records
+                 if r['event'] in ('accelerator_key', 'navigate') and r.get('view') == 1]
+        self.assertEqual(order[-3:], ['accelerator_key', 'navigate', 'accelerator_key'])
+        self.assertEqual(matching(records, 'reload'), [])
         self.assert_kept_the_runtime_rules(records)
 
     def assert_new_window(self, scenario, outcome, refusal=None, title=None):
@@ -1577,6 +1621,28 @@ class StandInEnforcesTheRuntimeRules(unittest.TestCase):
                 pressed = matching(records, 'accelerator_key')
                 self.assertEqual([(p['key'], p['goes_to']) for p in pressed],
                                  [(key, goes_to) for key in keys])
+
+    def test_browser_keys(self):
+        # (host case, where each key goes): left alone, each goes to the runtime's own handling;
+        # handled, to the host alone; with AreBrowserAcceleratorKeysEnabled off, to the page,
+        # but for a key whose event's IsBrowserAcceleratorKeyEnabled the host turned on.
+        cases = [('browser-keys-left', [goes for _, _, goes in BROWSER_KEYS]),
+                 ('browser-keys-handled', ['shell'] * len(BROWSER_KEYS)),
+                 ('browser-keys-off-but-f5',
+                  [goes if key == 0x74 else 'page' for _, key, goes in BROWSER_KEYS])]
+        for case, goes_to in cases:
+            with self.subTest(case=case):
+                lines, records = self.play(case, 'browser-keys')
+                pressed = matching(records, 'accelerator_key')
+                self.assertEqual([(p['modifiers'], p['key']) for p in pressed],
+                                 [(modifiers, key) for modifiers, key, _ in BROWSER_KEYS])
+                self.assertEqual([p['goes_to'] for p in pressed], goes_to)
+                # Alt held makes a system key (SYSTEM_KEY_DOWN, 2), as Windows sends it; Ctrl as
+                # GetKeyState says.
+                self.assertEqual([l for l in lines if l.startswith('key ')],
+                                 ['key %d kind %d%s' % (key, 2 if 'alt' in modifiers else 0,
+                                                        ' ctrl' if 'ctrl' in modifiers else '')
+                                  for modifiers, key, _ in BROWSER_KEYS])
 
     def test_zoom_factor_set_by_the_host_raises_no_event_the_persons_zoom_does(self):
         lines, records = self.play('zoom-set', 'zoom-by-the-user')

@@ -18,6 +18,11 @@ TEST(Accelerator, ReadsModifiersAndKey) {
       {"Super+Delete", false, false, false, true, "Delete"},
       {"Ctrl+1", true, false, false, false, "1"},
       {"Q", false, false, false, false, "q"},
+      {"Alt+Left", false, false, true, false, "Left"},
+      {"alt+right", false, false, true, false, "Right"},
+      {"Back", false, false, false, false, "Back"},
+      {"forward", false, false, false, false, "Forward"},
+      {"Shift+Enter", false, true, false, false, "Return"},
   };
   for (const auto& c : cases) {
     auto accelerator = parse_accelerator(c.text);

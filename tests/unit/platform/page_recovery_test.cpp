@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,38 @@ TEST(ShellPages, RecognisesThePageAboutAnUnreachableErp) {
         std::string("tarmel://evil/nicht-erreichbar.html"), std::string()}) {
     EXPECT_FALSE(is_unreachable_page(url)) << url;
   }
+}
+
+TEST(ShellPages, TryAgainWithTheirAddressAsTheirButtonReadsIt) {
+  const std::string shown = "https://erp.example/rezepte?suche=a+b&seite=2#oben";
+  const struct {
+    std::string page;
+    std::optional<std::string> address;
+  } cases[] = {
+      // The pages the shell makes give back the address they were made with.
+      {crashed_page_address(shown), shown},
+      {*unreachable_page_address("https://erp.example", shown,
+                                 {LoadFailureKind::Refused, "engine text"}),
+       shown},
+      // Read as URLSearchParams reads the query: "+" is a space, the first field counts.
+      {ASSETS + "abgestuerzt.html?adresse=https%3A%2F%2Ferp.example%2Fa+b",
+       "https://erp.example/a%20b"},
+      {ASSETS + "abgestuerzt.html?x=1&adresse=http://erp.example/&adresse=https://b.example/",
+       "http://erp.example/"},
+      {ASSETS + "abgestuerzt.html?adr%65sse=https://erp.example/", "https://erp.example/"},
+      // new URL: the address in its serialised form.
+      {ASSETS + "abgestuerzt.html?adresse=HTTPS://ERP.example", "https://erp.example/"},
+      // Only a web address, as the button loads only one.
+      {ASSETS + "abgestuerzt.html?adresse=javascript:alert(1)", std::nullopt},
+      {ASSETS + "abgestuerzt.html?adresse=" + ASSETS + "index.html", std::nullopt},
+      {ASSETS + "abgestuerzt.html?adresse=" + protocol_base_url(IPC_PROTOCOL) + "x", std::nullopt},
+      {ASSETS + "abgestuerzt.html?adresse=file:///etc/passwd", std::nullopt},
+      {ASSETS + "abgestuerzt.html?adresse=erp.example", std::nullopt},
+      {ASSETS + "abgestuerzt.html?adresse", std::nullopt},
+      {ASSETS + "abgestuerzt.html?grund=x", std::nullopt},
+      {ASSETS + "index.html", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(own_page_retry_address(c.page), c.address) << c.page;
 }
 
 }  // namespace

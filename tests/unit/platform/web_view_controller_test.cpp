@@ -656,6 +656,110 @@ TEST(WebViewControllerZoom, KeysAndNotchesClimbTheLadder) {
   }
 }
 
+TEST(WebViewControllerPageKeys, TheShellsOwnPagesGetNoneOfTheBrowsersKeysButTryAgain) {
+  using Action = PageKeyAction;
+  using Outcome = PageKeyOutcome;
+  const std::string unreachable =
+      *unreachable_page_address(ERP, ERP_PAGE, {LoadFailureKind::Refused, "engine text"});
+  const std::string crashed = crashed_page_address(ERP_PAGE + "?a=1&b=2");
+  const std::string certificate = *certificate_page_address(
+      "https://fremd.example/x", {LoadFailureKind::CertificateExpired, "engine text"});
+  const std::string splash = ASSETS + "index.html";
+  const WebViewRole gtk{};
+  WebViewRole runtime{};  // an engine with the browser's keys of its own
+  runtime.engine_answers_browser_keys = true;
+  const Action every[] = {Action::OpenFind,  Action::FindNext, Action::FindPrevious,
+                          Action::CloseFind, Action::Reload,   Action::ReloadBypassingCache,
+                          Action::Back,      Action::Forward};
+  struct Case {
+    const char* name;
+    WebViewRole role;
+    std::string shown;
+    Action action;
+    Outcome outcome;
+    Calls calls;
+  };
+  std::vector<Case> cases;
+  for (Action action : every) {
+    cases.push_back(
+        {"an ERP page's key is the back end's", gtk, ERP_PAGE, action, Outcome::Shell, {}});
+    cases.push_back({"a foreign page's key is the back end's",
+                     gtk,
+                     "https://fremd.example/",
+                     action,
+                     Outcome::Shell,
+                     {}});
+    cases.push_back({"an engine with the keys of its own answers them",
+                     runtime,
+                     ERP_PAGE,
+                     action,
+                     Outcome::Engine,
+                     {}});
+  }
+  for (Action action :
+       {Action::OpenFind, Action::FindNext, Action::FindPrevious, Action::Back, Action::Forward}) {
+    cases.push_back({"the shell's page gets no find and no history",
+                     gtk,
+                     unreachable,
+                     action,
+                     Outcome::Taken,
+                     {}});
+    cases.push_back({"not even where the engine has its own keys",
+                     runtime,
+                     crashed,
+                     action,
+                     Outcome::Taken,
+                     {}});
+  }
+  cases.push_back({"a find bar opened on an earlier page still closes",
+                   gtk,
+                   unreachable,
+                   Action::CloseFind,
+                   Outcome::Shell,
+                   {}});
+  for (Action reload : {Action::Reload, Action::ReloadBypassingCache}) {
+    for (const WebViewRole& role : {gtk, runtime}) {
+      cases.push_back({"a reload key on the page about an unreachable ERP tries it again",
+                       role,
+                       unreachable,
+                       reload,
+                       Outcome::Taken,
+                       {"no retry", "ignore network", "load " + ERP_PAGE}});
+      cases.push_back({"on the crash page it loads the page that crashed",
+                       role,
+                       crashed,
+                       reload,
+                       Outcome::Taken,
+                       {"load " + ERP_PAGE + "?a=1&b=2"}});
+      cases.push_back({"on the certificate page the refused address",
+                       role,
+                       certificate,
+                       reload,
+                       Outcome::Taken,
+                       {"load https://fremd.example/x"}});
+      cases.push_back({"on a page of the shell without an address it does nothing",
+                       role,
+                       splash,
+                       reload,
+                       Outcome::Taken,
+                       {}});
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " at " + c.shown + ", action " +
+                 std::to_string(static_cast<int>(c.action)));
+    Fixture f(c.role);
+    if (c.shown == unreachable) {
+      // Shown after the ERP could not be reached, with the retries that belong to it.
+      f.controller.load_failed(ERP_PAGE, {LoadFailureKind::Refused, "engine text"});
+    }
+    commit(f.controller, f.driver, c.shown);
+    f.driver.take();
+    EXPECT_EQ(f.controller.page_key(c.action), c.outcome);
+    EXPECT_EQ(f.driver.take(), c.calls);
+  }
+}
+
 // Posted messages where the engine names the posting document only by its URL.
 class PostedMessageCrediting : public ::testing::Test {
  protected:

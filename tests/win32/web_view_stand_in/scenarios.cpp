@@ -128,6 +128,15 @@ constexpr Scenario SCENARIOS[] = {
      "AcceleratorKeyPressed (KEY_DOWN, Ctrl held) for VK_OEM_PLUS, VK_ADD, VK_OEM_MINUS, "
      "VK_SUBTRACT, '0', VK_NUMPAD0, one after another; a key no handler takes goes to the "
      "runtime's own zoom while IsZoomControlEnabled is on, else to the page"},
+    {"browser-keys",
+     "AcceleratorKeyPressed for the browser's keys, one after another: Ctrl+F, F3, Shift+F3, "
+     "Alt+Left, Alt+Right (SYSTEM_KEY_DOWN), VK_BROWSER_BACK, VK_BROWSER_FORWARD, Ctrl+R, "
+     "Ctrl+F5, Shift+F5, Ctrl+Shift+R, F5; a key no handler takes goes to the runtime's own find "
+     "bar, reload or history while AreBrowserAcceleratorKeysEnabled (or the event's "
+     "IsBrowserAcceleratorKeyEnabled) is on, else to the page"},
+    {"browser-keys-on-own-page",
+     "the same keys, of the reload keys F5 alone, once the main web view is navigated to an "
+     "address outside the ERP's origin (the shell's own page)"},
     {"zoom-by-the-user",
      "the person zooms with Ctrl and the wheel to 1.25: ZoomFactorChanged, unless "
      "IsZoomControlEnabled is off"},

@@ -301,7 +301,8 @@ void answer_download(ComPtr<ICoreWebView2DownloadStartingEventArgs> args) {
 // ---- zoom keys ---------------------------------------------------------------------------------
 
 int keys_seen = 0;
-constexpr int ZOOM_KEY_COUNT = 6;  // the stand-in's zoom-keys scenario presses six
+constexpr int ZOOM_KEY_COUNT = 6;      // the stand-in's zoom-keys scenario presses six
+constexpr int BROWSER_KEY_COUNT = 12;  // and its browser-keys scenario twelve
 
 void answer_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
   UINT key = 0;
@@ -312,7 +313,15 @@ void answer_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
   say("key " + std::to_string(key) + " kind " + std::to_string(static_cast<int>(kind)) +
       (control ? " ctrl" : ""));
   if (the_case == "zoom-handled" && control) args->put_Handled(TRUE);
-  if (++keys_seen == ZOOM_KEY_COUNT) finish();
+  if (the_case == "browser-keys-handled") args->put_Handled(TRUE);
+  // The event's own switch outweighs the setting for this one key.
+  if (the_case == "browser-keys-off-but-f5" && key == VK_F5) {
+    ComPtr<ICoreWebView2AcceleratorKeyPressedEventArgs2> args2;
+    if (SUCCEEDED(args->QueryInterface(IID_PPV_ARGS(&args2))))
+      args2->put_IsBrowserAcceleratorKeyEnabled(TRUE);
+  }
+  const bool browser_keys = the_case.rfind("browser-keys", 0) == 0;
+  if (++keys_seen == (browser_keys ? BROWSER_KEY_COUNT : ZOOM_KEY_COUNT)) finish();
 }
 
 // ---- the cases ---------------------------------------------------------------------------------
@@ -351,6 +360,13 @@ void listen(View main) {
           })
           .Get(),
       &token);
+  if (the_case == "browser-keys-off-but-f5") {
+    ComPtr<ICoreWebView2Settings> settings;
+    ComPtr<ICoreWebView2Settings3> settings3;
+    main.web_view->get_Settings(&settings);
+    if (settings && SUCCEEDED(settings.As(&settings3)))
+      settings3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+  }
   if (the_case == "zoom-disabled") {
     ComPtr<ICoreWebView2Settings> settings;
     main.web_view->get_Settings(&settings);

@@ -443,9 +443,22 @@ class Settings final : public Com<UnimplementedICoreWebView2Settings6, ICoreWebV
   HRESULT STDMETHODCALLTYPE put_IsSwipeNavigationEnabled(BOOL value) override {
     return put("IsSwipeNavigationEnabled", value);
   }
+  // "When this setting is set to FALSE, it disables all accelerator keys that access features
+  // specific to a web browser, including but not limited to: Ctrl-F and F3 for Find on Page,
+  // ... Ctrl-R and F5 for Reload, ... Special keys for browser functions, such as Back,
+  // Forward, and Search"; "The default value for AreBrowserAcceleratorKeysEnabled is TRUE."
+  HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL value) override {
+    return put("AreBrowserAcceleratorKeysEnabled", value);
+  }
+  HRESULT STDMETHODCALLTYPE get_AreBrowserAcceleratorKeysEnabled(BOOL* value) override {
+    STAND_IN_CHECK_THREAD();
+    *value = browser_keys_;
+    return S_OK;
+  }
 
  public:
   bool built_in_error_page() const { return built_in_error_page_; }
+  bool browser_keys() const { return browser_keys_; }
   bool zoom_control() const { return zoom_control_; }
 
  protected:
@@ -462,6 +475,7 @@ class Settings final : public Com<UnimplementedICoreWebView2Settings6, ICoreWebV
     if (std::string(name) == "AreDevToolsEnabled") dev_tools_ = value;
     if (std::string(name) == "IsBuiltInErrorPageEnabled") built_in_error_page_ = value;
     if (std::string(name) == "IsZoomControlEnabled") zoom_control_ = value;
+    if (std::string(name) == "AreBrowserAcceleratorKeysEnabled") browser_keys_ = value;
     record("setting", {{"view", std::to_string(view_)},
                        {"name", json_text(name)},
                        {"value", value ? "true" : "false"}});
@@ -471,6 +485,7 @@ class Settings final : public Com<UnimplementedICoreWebView2Settings6, ICoreWebV
   BOOL dev_tools_ = TRUE;
   BOOL built_in_error_page_ = TRUE;  // the runtime's default
   BOOL zoom_control_ = TRUE;         // the runtime's default
+  BOOL browser_keys_ = TRUE;         // the runtime's default
 };
 
 // ICoreWebView2ProcessFailedEventArgs2 (the pinned runtime has it): the reason, the exit code
@@ -1211,6 +1226,8 @@ std::vector<HWND> parents;
 void start_scenario();
 void close_every_window_after_the_message_box();
 void raise_asked_failures(WebView& web_view, const std::wstring& first_address);
+// "browser-keys-on-own-page": the main web view's later navigation to `target`.
+void raise_keys_on_own_page(const std::wstring& target);
 std::optional<FailedNavigation> navigation_failure(int view, const std::wstring& target,
                                                    UINT64 navigation);
 std::optional<DownloadRequest> download_of_navigation(const std::wstring& target);
@@ -1242,6 +1259,7 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
   bool navigated() const { return navigated_; }
   bool closed() const { return closed_; }
   bool zoom_control() const { return settings_->zoom_control(); }
+  bool browser_keys() const { return settings_->browser_keys(); }
   bool every_script_registered() const {
     for (const Script& script : scripts_)
       if (!script.registered) return false;
@@ -1453,6 +1471,8 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
       scenario_started_ = true;
       if (!scenario_active("idle")) later(200, start_scenario);
       raise_asked_failures(*this, target);
+    } else if (number_ == 1) {
+      raise_keys_on_own_page(target);
     }
     return S_OK;
   }
@@ -2069,6 +2089,15 @@ std::optional<DownloadRequest> download_of_navigation(const std::wstring& target
 // first navigation; the shell's handling of them is recorded, not judged here.
 void play_zoom_keys(int view);
 void play_zoom_by_the_user(int view);
+void play_browser_keys(int view, bool reload_last_only);
+
+void raise_keys_on_own_page(const std::wstring& target) {
+  static bool played = false;
+  if (played || !scenario_active("browser-keys-on-own-page") || origin_of(target) == erp_origin)
+    return;
+  played = true;
+  later(100, []() { play_browser_keys(1, true); });
+}
 
 void raise_asked_failures(WebView& web_view, const std::wstring& first_address) {
   erp_origin = origin_of(first_address);
@@ -2113,6 +2142,7 @@ void raise_asked_failures(WebView& web_view, const std::wstring& first_address) 
         view->raise_permission_request(L"https://fremd.example/", kind, true);
       }
     });
+  if (scenario_active("browser-keys")) later(100, []() { play_browser_keys(1, false); });
   if (scenario_active("zoom-by-the-user")) later(100, []() { play_zoom_by_the_user(1); });
   for (const DownloadScenario& row : DOWNLOAD_SCENARIOS) {
     if (!scenario_active(row.scenario)) continue;
@@ -2161,11 +2191,14 @@ void raise_asked_failures(WebView& web_view, const std::wstring& first_address) 
 // ICoreWebView2AcceleratorKeyPressedEventArgs(2) of one key event. "Handled: ... set to TRUE to
 // prevent the key from being passed to the browser or the page"; the modifier keys are not in
 // the arguments: the host reads them with GetKeyState, as the runtime's sample does.
+// AreBrowserAcceleratorKeysEnabled "sets the default value for the
+// IsBrowserAcceleratorKeyEnabled property".
 class AcceleratorKeyArgs final
     : public Com<UnimplementedICoreWebView2AcceleratorKeyPressedEventArgs2,
                  ICoreWebView2AcceleratorKeyPressedEventArgs2> {
  public:
-  AcceleratorKeyArgs(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key) : kind_(kind), key_(key) {}
+  AcceleratorKeyArgs(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key, bool browser_keys)
+      : kind_(kind), key_(key), browser_keys_(browser_keys) {}
   HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* kind) override {
     STAND_IN_CHECK_THREAD();
     *kind = kind_;
@@ -2222,7 +2255,7 @@ class AcceleratorKeyArgs final
   COREWEBVIEW2_KEY_EVENT_KIND kind_;
   UINT key_;
   BOOL handled_ = FALSE;
-  BOOL browser_keys_ = TRUE;
+  BOOL browser_keys_;
 };
 
 class Controller;
@@ -2277,22 +2310,49 @@ class Controller final : public Com<UnimplementedICoreWebView2Controller, ICoreW
   // says Ctrl is down while the handlers run. Unless a handler took the key, it goes to the
   // runtime, which zooms by itself while IsZoomControlEnabled is on ("the user is able to
   // impact the zoom of the WebView"), or else to the page.
-  void press_with_control(UINT key) {
+  void press_with_control(UINT key) { press(key, {true, false, false}, "runtime_zoom"); }
+
+  // A key pressed with `held` modifiers while the web view has the focus (with Alt a system
+  // key, as Windows sends it). `runtime_does` names what the runtime's own handling of the key
+  // does ("runtime_zoom" for the zoom keys, "runtime_find" ...), or is empty for a key that is
+  // none of the browser's. "For browser accelerator keys, when an accelerator key is pressed,
+  // the propagation and processing order is: 1. A CoreWebView2Controller.AcceleratorKeyPressed
+  // event is raised 2. WebView2 browser feature accelerator key handling 3. Web Content
+  // Handling"; "When the key is marked as handled anywhere along the path, the event
+  // propagation stops, and web content will not receive the key"; with
+  // IsBrowserAcceleratorKeyEnabled FALSE "the browser will skip the WebView2 browser feature
+  // accelerator key handling process, but the event propagation continues, and web content
+  // will receive the key combination."
+  struct Held {
+    bool control, shift, alt;
+  };
+  void press(UINT key, Held held, std::string_view runtime_does) {
     BYTE before[256] = {};
     GetKeyboardState(before);
     BYTE pressed[256];
     std::memcpy(pressed, before, sizeof pressed);
-    pressed[VK_CONTROL] = pressed[VK_LCONTROL] = 0x80;
+    if (held.control) pressed[VK_CONTROL] = pressed[VK_LCONTROL] = 0x80;
+    if (held.shift) pressed[VK_SHIFT] = pressed[VK_LSHIFT] = 0x80;
+    if (held.alt) pressed[VK_MENU] = pressed[VK_LMENU] = 0x80;
     SetKeyboardState(pressed);
-    auto args = make<AcceleratorKeyArgs>(COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, key);
+    auto args = make<AcceleratorKeyArgs>(held.alt ? COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN
+                                                  : COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN,
+                                         key, web_view_->browser_keys());
     for (auto& handler : key_handlers_.current()) handler->Invoke(this, args.Get());
     SetKeyboardState(before);
-    const char* goes_to = args->handled()             ? "shell"
-                          : !args->browser_keys()     ? "page"
-                          : web_view_->zoom_control() ? "runtime_zoom"
-                                                      : "page";
+    std::string goes_to = "page";
+    if (args->handled())
+      goes_to = "shell";
+    else if (!runtime_does.empty() && args->browser_keys() &&
+             (runtime_does != "runtime_zoom" || web_view_->zoom_control()))
+      goes_to = runtime_does;
+    std::string modifiers;
+    for (auto [on, name] : {std::pair{held.control, "ctrl+"}, std::pair{held.shift, "shift+"},
+                            std::pair{held.alt, "alt+"}})
+      if (on) modifiers += name;
     record("accelerator_key", {{"view", std::to_string(number())},
                                {"key", std::to_string(key)},
+                               {"modifiers", json_text(modifiers)},
                                {"handled", args->handled() ? "true" : "false"},
                                {"goes_to", json_text(goes_to)}});
   }
@@ -2380,6 +2440,47 @@ void play_zoom_keys(int view) {
       if (Controller* controller = controller_numbered(view))
         controller->press_with_control(ZOOM_KEYS[at]);
       if (at + 1 == std::size(ZOOM_KEYS)) record("zoom_keys_played", {});
+    });
+}
+
+// The browser's keys that the runtime answers itself while AreBrowserAcceleratorKeysEnabled is
+// on: "Ctrl-F and F3 for Find on Page", "Ctrl-R and F5 for Reload" (with Ctrl or Shift: without
+// the cache), and "Special keys for browser functions, such as Back, Forward"; the list is
+// "including but not limited to", and the stand-in counts Alt with the arrow keys among them,
+// as the browser it comes from goes back and forward with them.
+struct BrowserKey {
+  UINT key;
+  Controller::Held held;
+  std::string_view runtime_does;
+};
+constexpr BrowserKey BROWSER_KEYS[] = {
+    {'F', {true, false, false}, "runtime_find"},
+    {VK_F3, {false, false, false}, "runtime_find"},
+    {VK_F3, {false, true, false}, "runtime_find"},
+    {VK_LEFT, {false, false, true}, "runtime_history"},
+    {VK_RIGHT, {false, false, true}, "runtime_history"},
+    {VK_BROWSER_BACK, {false, false, false}, "runtime_history"},
+    {VK_BROWSER_FORWARD, {false, false, false}, "runtime_history"},
+    {'R', {true, false, false}, "runtime_reload"},
+    {VK_F5, {true, false, false}, "runtime_reload"},
+    {VK_F5, {false, true, false}, "runtime_reload"},
+    {'R', {true, true, false}, "runtime_reload"},
+    {VK_F5, {false, false, false}, "runtime_reload"},
+};
+
+// Every browser key, one after another from the message loop; `reload_last_only`: of the
+// reload keys only the last (F5), since the page it leaves may be gone before a second one.
+void play_browser_keys(int view, bool reload_last_only) {
+  std::vector<BrowserKey> keys;
+  for (std::size_t at = 0; at < std::size(BROWSER_KEYS); ++at)
+    if (!reload_last_only || BROWSER_KEYS[at].runtime_does != "runtime_reload" ||
+        at + 1 == std::size(BROWSER_KEYS))
+      keys.push_back(BROWSER_KEYS[at]);
+  for (std::size_t at = 0; at < keys.size(); ++at)
+    later(static_cast<UINT>(20 * at), [view, at, keys]() {
+      if (Controller* controller = controller_numbered(view))
+        controller->press(keys[at].key, keys[at].held, keys[at].runtime_does);
+      if (at + 1 == keys.size()) record("browser_keys_played", {});
     });
 }
 
