@@ -120,14 +120,15 @@ if (window.opener && location.search === '?popup') addEventListener('load', () =
 # The shell's pages, with the address of their button crafted to lead elsewhere.
 CRAFTED = {
     "F2": "tarmel://localhost/nicht-erreichbar.html?adresse=https%3A%2F%2Fboese.example%2F&grund=x",
-    "F3": "tarmel://localhost/abgestuerzt.html?adresse=https%3A%2F%2Fboese.example%2F",
+    "F8": "tarmel://localhost/abgestuerzt.html?adresse=https%3A%2F%2Fboese.example%2F",
 }
 
 # The ERP page tries to go to a crafted page itself at once, and so does a foreign frame in it
 # for the top window. The left half of the page opens a foreign pop-up, the right half is the
 # foreign frame, whose click opens a pop-up of its own. Once the ERP's pop-up is there, the ERP
 # page has the shell show its page about an unreachable ERP in the main window; then each of
-# F2 and F3 in the pop-up sends its opener to a crafted page.
+# F2 and F8 in the pop-up sends its opener to a crafted page (keys that the shell leaves to the
+# page).
 OWN_PAGES = ORIGINS + f"""
 const CRAFTED = {json.dumps(CRAFTED)};
 """ + r"""
@@ -152,7 +153,7 @@ if (location.origin === FOREIGN && location.search === '?frame') addEventListene
   // used the frame); the frame says whether it did.
   const tryTop = (when) => {
     let tried = 'asked';
-    try { top.location = CRAFTED.F3; } catch (e) { tried = String(e); }
+    try { top.location = CRAFTED.F8; } catch (e) { tried = String(e); }
     report({event: 'frame-tried', when: when, tried: tried});
   };
   button.onclick = () => {

@@ -31,7 +31,7 @@ IDENTIFIER = os.environ.get("TARMEL_IDENTIFIER", "de.tarmel.erp")
 # What the person has copied from another program before the ERP page reads the clipboard.
 COPIED_TEXT = "Rezept 4711 Cannabisblüten 10 g"
 
-# Every page carries this script. F2 asks for notifications, F3 reads the clipboard, F4 goes to
+# Every page carries this script. F2 asks for notifications, F9 reads the clipboard, F4 goes to
 # the foreign origin, F6 opens the private window, F7 goes to the page with the frame, F8 shows
 # a notification; a page with "?rahmen" in its address shows
 # a frame of the foreign origin over the whole window, which asks for notifications when
@@ -61,7 +61,7 @@ addEventListener('load', async () => {
 });
 addEventListener('keydown', async (e) => {
   if (e.key === 'F2') askForNotifications();
-  if (e.key === 'F3') {
+  if (e.key === 'F9') {
     let text;
     try { text = await navigator.clipboard.readText(); } catch (error) { text = 'error: ' + error.name; }
     report({event: 'clipboard', label: label, text: text});
@@ -275,12 +275,12 @@ class PagePermissions(ShellTestCase):
         self.assertEqual(self.desktop.wait_for_probe("asked", label="vertretung")["answer"],
                          "denied")
         self.assert_no_question(shell)
-        shell.keys("F3", window=private)
+        shell.keys("F9", window=private)
         self.wait_for_question(shell, CLIPBOARD_QUESTION)
         shell.keys(ALLOW_KEY, window=private)
         self.assertEqual(self.desktop.wait_for_probe("clipboard", label="vertretung")["text"],
                          COPIED_TEXT)
-        shell.keys("F3", window=private)
+        shell.keys("F9", window=private)
         self.assertEqual(
             self.desktop.wait_for_probe("clipboard", count=2, label="vertretung")["text"],
             COPIED_TEXT)
@@ -289,7 +289,7 @@ class PagePermissions(ShellTestCase):
         self.assertEqual(self.remembered(), "")
         main = shell.window()
         self.desktop.x("xdotool", "windowactivate", "--sync", main)
-        shell.keys("F3", window=main)
+        shell.keys("F9", window=main)
         self.wait_for_question(shell, CLIPBOARD_QUESTION)
         shell.keys(BLOCK_KEY, window=main)
         self.assertEqual(self.desktop.wait_for_probe("clipboard", label="main")["text"],
@@ -309,7 +309,7 @@ class PagePermissions(ShellTestCase):
         shell.keys("F6", window=main)
         self.desktop.wait_for_probe("loaded", count=2, label="vertretung")
         private = self.private_window()
-        shell.keys("F3", window=private)
+        shell.keys("F9", window=private)
         self.wait_for_question(shell, CLIPBOARD_QUESTION)
         shell.keys(BLOCK_KEY, window=private)
         self.assertEqual(
@@ -320,7 +320,7 @@ class PagePermissions(ShellTestCase):
         shell = self.start()
         self.desktop.wait_for_probe("loaded", label="main")
         self.own_clipboard(COPIED_TEXT)
-        shell.keys("F3")
+        shell.keys("F9")
         self.wait_for_question(shell, CLIPBOARD_QUESTION)
         shell.keys(ALLOW_KEY)
         self.assertEqual(self.desktop.wait_for_probe("clipboard")["text"], COPIED_TEXT)
