@@ -892,8 +892,11 @@ TEST(WebViewControllerPermissions, OnlyTheErpsDocumentsInAnErpPageAreAsked) {
        "http://erp.example asked for\n"},
       {"a foreign page", "", foreign + "/werbung", std::nullopt, false,
        "tarmel: refused notifications that a page of https://fremd.example asked for\n"},
+      // Named by its origin in this platform's form of the shell's protocols ("null" for a
+      // scheme of its own, the loopback host's origin where it is a host under http).
       {"the shell's own page", "", ASSETS + "index.html", std::nullopt, false,
-       "tarmel: refused notifications that a page of null asked for\n"},
+       "tarmel: refused notifications that a page of " +
+           document_origin(ASSETS + "index.html", "") + " asked for\n"},
       {"nothing shown yet", "", "", std::nullopt, false,
        "tarmel: refused notifications that a page of null asked for\n"},
   };
