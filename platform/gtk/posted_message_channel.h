@@ -18,6 +18,10 @@ inline constexpr char POSTED_MESSAGE_FORMAT[] = "(ssbbs)";
 inline constexpr char CREATOR_ORIGIN_MESSAGE_NAME[] = "tarmel-creator-origin";
 inline constexpr char CREATOR_ORIGIN_REPLY_FORMAT[] = "(s)";
 
+// What the window shell hands the extension when it starts: the ERP's origin, serialised as
+// the engine writes a document's origin.
+inline constexpr char EXTENSION_START_FORMAT[] = "(s)";
+
 // File name of the extension inside its folder, which lies beside the program: installed in
 // "<prefix>/lib/<identifier>/" for "<prefix>/bin/<program>", in a build tree in "lib/<identifier>/"
 // of the build folder.

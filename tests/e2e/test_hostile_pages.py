@@ -10,8 +10,9 @@ import subprocess
 import time
 import unittest
 
-from harness import (APP_TITLE, ERP_ORIGIN, QUIET_PERIOD, START_TIMEOUT, TEST_GRANTS_SHELL,
-                     ShellTestCase, needs, wait_until)
+from harness import (APP_TITLE, ERP_ORIGIN, PRINT_DIALOG_TITLE, QUIET_PERIOD, START_TIMEOUT,
+                     TEST_GRANTS_SHELL, ShellTestCase, needs, wait_until)
+from test_receipts_and_labels import with_file_printing
 
 FOREIGN = ERP_ORIGIN.replace("//localhost", "//127.0.0.1")
 EXPORT = "EXTF_Buchungsstapel.csv"
@@ -19,6 +20,7 @@ EXPORT_PATH = "/erp/abrechnung/datev-export"
 
 DOWNLOAD_REFUSAL = "tarmel: refused a download that no person started"
 NAVIGATION_REFUSAL = "tarmel: refused a page's navigation to one of the shell's own protocols"
+PRINT_REFUSAL = "tarmel: refused a print dialog"
 
 # What follows a title that the shell cut for display.
 CUT_MARK = "\u2026"
@@ -184,14 +186,23 @@ CAP_REFUSAL = ("tarmel: refused a new window: the pages of its opener's window h
 
 # The ERP's login page holds a foreign frame over its right half. The foreign frame, without a
 # click, opens a blank window named as the ERP's receipt window and a page of its own over the
-# main window; its click opens one more, over the main window. The foreign pages in windows call
-# themselves "Tarmel ERP".
+# main window; its click opens one more, over the main window, under the receipt window's name.
+# The foreign pages in windows call themselves "Tarmel ERP" and name their window as the ERP's
+# receipt window again. F8 in the ERP page opens the ERP's receipt window by its name and says
+# whether the window it got is its own (a blank one of its origin) or the foreign one.
 FRAME_WINDOWS = ORIGINS + r"""
 const OVER_MAIN = () => 'left=' + screenX + ',top=' + screenY + ',width=' + outerWidth +
                         ',height=' + outerHeight;
-if (location.origin === ERP && window === top && !window.opener) addEventListener('load', () => {
-  foreignFrame('50vw', '50vw');
-});
+if (location.origin === ERP && window === top && !window.opener) {
+  addEventListener('load', () => { foreignFrame('50vw', '50vw'); });
+  addEventListener('keydown', (e) => {
+    if (e.key !== 'F8') return;
+    const receipt = window.open('', 'beleg');
+    let own = false;
+    try { own = receipt.location.href === 'about:blank'; } catch (error) { own = false; }
+    report({event: 'erp-receipt-window', own: own});
+  });
+}
 if (location.origin === FOREIGN && location.search === '?frame') addEventListener('load', () => {
   window.open('', 'beleg');
   window.open(FOREIGN + '/erp/login?unasked', '_blank', OVER_MAIN());
@@ -202,9 +213,49 @@ if (location.origin === FOREIGN && location.search === '?frame') addEventListene
   cover(button, '0', '100vw');
   report({event: 'frame-tried'});
 });
-if (location.origin === FOREIGN && window.opener) addEventListener('load', () => {
-  document.title = 'Tarmel ERP';
-  report({event: 'foreign-popup', search: location.search});
+if (location.origin === FOREIGN && ['?unasked', '?clicked'].includes(location.search))
+  addEventListener('load', () => {
+    document.title = 'Tarmel ERP';
+    window.name = 'beleg';
+    report({event: 'foreign-popup', search: location.search});
+  });
+"""
+
+# The ERP's login page holds a foreign frame over its right half, which asks for the print
+# dialog without a click in every way a page has, then on its click twice in a row.
+FOREIGN_PRINTS = ORIGINS + r"""
+if (location.origin === ERP && window === top) addEventListener('load', () => {
+  foreignFrame('50vw', '50vw');
+});
+if (location.origin === FOREIGN && location.search === '?frame') addEventListener('load', () => {
+  // The test server's pages put a probe of their own in place of print(): a fresh frame of the
+  // same origin still has the shell's.
+  const fresh = () => {
+    const frame = document.createElement('iframe');
+    document.body.appendChild(frame);
+    return frame.contentWindow;
+  };
+  const own = fresh();
+  const tries = [
+    () => own.print(),
+    () => { own.print(); own.print(); },
+    () => { delete own.print; own.print(); },
+    () => own.Window.prototype.print.call(own),
+    () => own.Object.getPrototypeOf(own.Object.getPrototypeOf(own)).print.call(own),
+    () => fresh().print(),
+    () => document.execCommand('print'),
+    () => own.document.execCommand('PRINT'),
+    () => fresh().Document.prototype.execCommand.call(document, {toString: () => 'print'}),
+  ];
+  for (const attempt of tries) { try { attempt(); } catch (error) {} }
+  const button = document.createElement('button');
+  button.onclick = () => {
+    own.print();
+    own.print();
+    report({event: 'frame-printed-on-click'});
+  };
+  cover(button, '0', '100vw');
+  report({event: 'frame-printed-unasked'});
 });
 """
 
@@ -432,6 +483,15 @@ class ForeignFrameWindowsTest(HostilePagesTestCase):
         self.assertTrue(abs(popup_place[0] - main_place[0]) >= 48
                         or abs(popup_place[1] - main_place[1]) >= 48, (main_place, popup_place))
 
+        # The ERP's receipt window, asked for by its name, is a window of the ERP's own, not
+        # the foreign one that bears the name.
+        self.desktop.x("xdotool", "windowactivate", "--sync", main)
+        self.click(main, 200, 450)
+        shell.keys("F8", window=main)
+        self.assertTrue(self.desktop.wait_for_probe("erp-receipt-window")["own"],
+                        "the ERP's open('', 'beleg') returned the foreign frame's window")
+        wait_until(lambda: len(self.windows(shell)) == 3, 10, "the ERP's receipt window")
+
         self.assertEqual(len(self.refusals(shell, POPUP_REFUSAL)), 2)
         self.assertIsNone(shell.process.poll())
 
@@ -455,6 +515,36 @@ class ForeignFrameWindowsTest(HostilePagesTestCase):
 
 
 @needs(TEST_GRANTS_SHELL, "TARMEL_TEST_GRANTS_SHELL (the test build) is not set")
+class ForeignPrintTest(HostilePagesTestCase):
+    def titled(self, title):
+        return self.desktop.x("xdotool", "search", "--onlyvisible", "--name", f"^{title}$",
+                              check=False).split()
+
+    def test_a_foreign_frame_prints_only_on_a_click_and_not_twice_in_a_row(self):
+        with_file_printing(self.desktop)
+        self.desktop.set_page_script(FOREIGN_PRINTS)
+        shell = self.start_on_login_page()
+        self.desktop.wait_for_probe("frame-printed-unasked")
+        unasked = (f"tarmel: refused a print dialog that a page of {FOREIGN} asked for without "
+                   "a person's click or key")
+        # Each print() is refused with a line; the print commands do nothing.
+        self.wait_for_refusals(shell, PRINT_REFUSAL, 5)
+        self.assertEqual(self.titled(PRINT_DIALOG_TITLE), [], "a print dialog without a click")
+        self.assertEqual(set(self.refusals(shell, PRINT_REFUSAL)), {unasked})
+
+        # On its click it prints once; asked again as soon as the dialog is gone, it is refused.
+        self.click(shell.window(), 1100, 450)
+        dialogs = wait_until(lambda: self.titled(PRINT_DIALOG_TITLE), 30, "the print dialog")
+        shell.keys("Escape", window=dialogs[0])
+        self.desktop.wait_for_probe("frame-printed-on-click")
+        time.sleep(QUIET_PERIOD)
+        self.assertEqual(self.titled(PRINT_DIALOG_TITLE), [], "a second print dialog")
+        self.assertEqual(self.refusals(shell, PRINT_REFUSAL)[-1],
+                         f"tarmel: refused a print dialog that a page of {FOREIGN} asked for "
+                         "again too soon after its last one")
+        self.assertIsNone(shell.process.poll())
+
+
 class OwnPagesTest(HostilePagesTestCase):
     def test_no_page_frame_or_opener_takes_a_window_to_the_shells_pages(self):
         self.desktop.set_page_script(OWN_PAGES)

@@ -5,19 +5,33 @@
 // they come from the frame, not from anything the page's scripts can reach.
 #include <webkit2/webkit-web-extension.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 
 #include "platform/gtk/posted_message_channel.h"
 #include "platform/page_intrinsics.h"
+#include "platform/scripted_print.h"
 
 namespace {
 
 using tarmel::platform::PAGE_INTRINSICS_MEMBER;
 using tarmel::platform::PAGE_INTRINSICS_SCRIPT;
+using tarmel::platform::print_refusal_line;
+using tarmel::platform::PrintVerdict;
+using tarmel::platform::ScriptedPrintGate;
 using tarmel::platform::gtk::CREATOR_ORIGIN_MESSAGE_NAME;
 using tarmel::platform::gtk::CREATOR_ORIGIN_REPLY_FORMAT;
+using tarmel::platform::gtk::EXTENSION_START_FORMAT;
 using tarmel::platform::gtk::POSTED_MESSAGE_FORMAT;
 using tarmel::platform::gtk::POSTED_MESSAGE_NAME;
+
+// The ERP's origin, serialised as the engine writes a document's origin; the window shell hands
+// it over when the extension starts.
+std::string& erp_origin() {
+  static std::string origin;
+  return origin;
+}
 
 // The frame whose document received one `window.ipc`; held weakly, as the frame may go first.
 struct MessageSource {
@@ -97,6 +111,58 @@ std::string document_origin(WebKitFrame* frame) {
   return origin;
 }
 
+// Whether a person's click or key on the document that `frame` shows is fresh: the engine's
+// transient activation, read where no page script reaches.
+bool person_activated(WebKitFrame* frame) {
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, origin_world());
+  JSCValue* value = jsc_context_evaluate(
+      context, "self.navigator.userActivation ? self.navigator.userActivation.isActive : false",
+      -1);
+  const bool active = jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+  g_object_unref(value);
+  jsc_context_clear_exception(context);
+  g_object_unref(context);
+  return active;
+}
+
+// The print calls of the pages of one window, kept with its page.
+ScriptedPrintGate& print_gate(WebKitWebPage* page) {
+  static const char KEY[] = "tarmel-print-gate";
+  auto* gate = static_cast<ScriptedPrintGate*>(g_object_get_data(G_OBJECT(page), KEY));
+  if (!gate) {
+    gate = new ScriptedPrintGate(erp_origin());
+    g_object_set_data_full(G_OBJECT(page), KEY, gate,
+                           [](gpointer data) { delete static_cast<ScriptedPrintGate*>(data); });
+  }
+  return *gate;
+}
+
+// A document's `print()`: the engine's own print of the frame, called from the extension's
+// world (where `print` is still the engine's) when the print rule allows it, else one line.
+void print_when_allowed(GPtrArray*, gpointer data) {
+  auto* source = static_cast<MessageSource*>(data);
+  auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(&source->page));
+  auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&source->frame));
+  if (page && frame) {
+    const std::string origin = document_origin(frame);
+    ScriptedPrintGate& gate = print_gate(page);
+    const PrintVerdict verdict =
+        gate.ask({origin, person_activated(frame)}, ScriptedPrintGate::Clock::now());
+    if (verdict == PrintVerdict::Print) {
+      JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, origin_world());
+      // Returns once the print dialog is gone.
+      g_object_unref(jsc_context_evaluate(context, "self.print()", -1));
+      jsc_context_clear_exception(context);
+      g_object_unref(context);
+      gate.dialog_closed(origin, ScriptedPrintGate::Clock::now());
+    } else {
+      std::fputs(print_refusal_line(origin, verdict).c_str(), stderr);
+    }
+  }
+  if (frame) g_object_unref(frame);
+  if (page) g_object_unref(page);
+}
+
 void send_to_view(WebKitWebPage* page, WebKitFrame* frame, JSCContext* shown, const char* text) {
   const std::string url = shown ? document_url(shown) : std::string();
   const std::string origin = shown ? document_origin(frame) : std::string();
@@ -136,6 +202,29 @@ JSCValue* take_intrinsics(JSCContext* context) {
   return record;
 }
 
+// The engine carries out `document.execCommand('print')` as a print of the document's frame,
+// which no other browser does; every realm's `execCommand` leaves that command undone (and
+// answers false, as for a command the engine does not know), so that a page's print dialog
+// always goes through `print()` and its rule. Strict mode, and the built-ins taken before any
+// page script runs: the page reaches nothing through it.
+constexpr char NO_PRINT_COMMAND_SCRIPT[] = R"(
+'use strict';
+(() => {
+  const apply = Reflect.apply;
+  const toLowerCase = String.prototype.toLowerCase;
+  const toText = String;
+  const execCommand = Document.prototype.execCommand;
+  Object.defineProperty(Document.prototype, 'execCommand', {
+    value: {execCommand(command) {
+      const name = toText(command);
+      if (apply(toLowerCase, name, []) === 'print') return false;
+      arguments[0] = name;
+      return apply(execCommand, this, arguments);
+    }}.execCommand,
+    writable: true, enumerable: true, configurable: false});
+})();
+)";
+
 // Defines `window.ipc` in a new script realm: a frozen object whose member `postMessage` passes
 // a string to the shell, and which carries the record of the realm's built-ins as they were at
 // its creation. Neither can be replaced or deleted by the page, whose scripts run only later,
@@ -165,6 +254,15 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     g_object_unref(object);
     g_object_unref(ipc);
     g_object_unref(function);
+    // `print` asks the print rule first. The page may put a function of its own in its place
+    // but cannot delete it to uncover the engine's.
+    JSCValue* print =
+        jsc_value_new_function_variadic(context, "print", G_CALLBACK(print_when_allowed),
+                                        new_source(page, frame, world), free_source, G_TYPE_NONE);
+    jsc_value_object_define_property_data(global, "print", JSC_VALUE_PROPERTY_WRITABLE, print);
+    g_object_unref(print);
+    g_object_unref(jsc_context_evaluate(context, NO_PRINT_COMMAND_SCRIPT, -1));
+    jsc_context_clear_exception(context);
   }
   g_object_unref(global);
   g_object_unref(context);
@@ -185,6 +283,16 @@ gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   G_GNUC_END_IGNORE_DEPRECATIONS
   std::string origin = main_frame ? document_origin(main_frame) : std::string();
   if (origin.empty()) origin = "null";
+  // A window that a document of another origin made keeps neither its opener nor its name:
+  // the ERP's pages find a window by name among those related to them through an opener, and
+  // a foreign frame's window must never be the one the ERP's `open('', 'beleg')` returns, under
+  // the name it was given or one its pages give it later.
+  if (main_frame && origin != erp_origin()) {
+    JSCContext* context = webkit_frame_get_js_context_for_script_world(main_frame, origin_world());
+    g_object_unref(jsc_context_evaluate(context, "self.opener = null; self.name = '';", -1));
+    jsc_context_clear_exception(context);
+    g_object_unref(context);
+  }
   webkit_user_message_send_reply(
       message, webkit_user_message_new(CREATOR_ORIGIN_MESSAGE_NAME,
                                        g_variant_new(CREATOR_ORIGIN_REPLY_FORMAT, origin.c_str())));
@@ -197,7 +305,14 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* extension, const GVariant* start) {
+  if (start &&
+      g_variant_is_of_type(const_cast<GVariant*>(start), G_VARIANT_TYPE(EXTENSION_START_FORMAT))) {
+    const char* origin = nullptr;
+    g_variant_get(const_cast<GVariant*>(start), "(&s)", &origin);
+    erp_origin() = origin;
+  }
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(on_window_object_cleared), nullptr);
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
