@@ -16,12 +16,15 @@ bool is_web_page(const url::Url& address) {
   return address.scheme() == "http" || address.scheme() == "https";
 }
 
-PopupAdmission opened(std::string origin) { return {true, std::move(origin), {}}; }
+PopupAdmission opened(std::string origin, bool keeps_opener) {
+  return {true, std::move(origin), keeps_opener, {}};
+}
 
 PopupAdmission refused(std::string what, std::string_view opener_origin) {
   return {
       false,
       {},
+      false,
       "tarmel: refused " + what + " that a page of " + std::string(opener_origin) + " asked for\n"};
 }
 
@@ -55,13 +58,14 @@ bool is_erp_origin(std::string_view origin, std::string_view erp_origin) {
 PopupAdmission admit_popup(const PopupAdmissionRequest& request, std::string_view erp_origin) {
   const bool from_erp = is_erp_origin(request.opener_origin, erp_origin);
   if (is_blank_document(request.requested_url)) {
-    if (from_erp) return opened(std::string(request.opener_origin));
+    if (from_erp) return opened(std::string(request.opener_origin), true);
     return refused("a blank new window", request.opener_origin);
   }
   const auto address = url::parse(request.requested_url);
   if (address.ok() && address->scheme() == "blob") {
     // A blob: address holds what its creator made; only the ERP's own are shown.
-    if (from_erp && address->origin() == request.opener_origin) return opened(address->origin());
+    if (from_erp && address->origin() == request.opener_origin)
+      return opened(address->origin(), true);
     return refused("a new window on a blob: address of " + address->origin(),
                    request.opener_origin);
   }
@@ -69,7 +73,7 @@ PopupAdmission admit_popup(const PopupAdmissionRequest& request, std::string_vie
   // name) are never shown in a pop-up.
   if (!address.ok() || !is_web_page(*address))
     return refused("a new window for an address that is not a web page", request.opener_origin);
-  if (from_erp || request.person_gesture) return opened(address->origin());
+  if (from_erp || request.person_gesture) return opened(address->origin(), from_erp);
   return refused("a new window that a script opened without a person's click or key",
                  request.opener_origin);
 }

@@ -30,6 +30,13 @@ struct PopupAdmission {
   // For an opened window: the origin its first document has. A blank window takes its
   // opener's, a blob: address its creator's, a web page its own.
   std::string origin;
+  // For an opened window: whether it stays related to the document that asked for it, as a
+  // browser's window is: it has an opener and keeps the name it was asked for under, by which
+  // the pages related to it find it again (`open('', 'beleg')` returns the open window named
+  // "beleg"). Only the ERP's pages keep their windows so; a window that another origin's page
+  // or frame asked for opens on its own, so that the ERP's pages never find it by a name and
+  // take it for one of theirs.
+  bool keeps_opener = false;
   // For a refused one: the one line the shell writes to standard error. It names origins
   // only: the full address may carry a page's crafted text.
   std::string refusal_line;

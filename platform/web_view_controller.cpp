@@ -349,7 +349,7 @@ NewWindowAnswer WebViewController::held_popup_judged(const NewWindowRequest& req
                             : document_origin(request.opener_url, state_->inherited_origin);
   const PopupAdmission admission =
       admit_popup({request.url, opener_origin, request.person_gesture}, state_->erp_origin);
-  if (admission.open && !state_->closed) return {true, admission.origin};
+  if (admission.open && !state_->closed) return {true, admission.origin, admission.keeps_opener};
   popup_closed();
   std::fputs(admission.refusal_line.c_str(), stderr);
   return {};

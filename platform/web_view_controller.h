@@ -95,6 +95,8 @@ struct NewWindowRequest {
 struct NewWindowAnswer {
   bool open = false;
   std::string origin;
+  // PopupAdmission::keeps_opener: the window stays related to the page that asked for it.
+  bool keeps_opener = false;
 };
 
 // How a web view's engine process went away.

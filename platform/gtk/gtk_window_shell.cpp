@@ -275,6 +275,12 @@ void GtkWindowShell::judge_popup(const std::string& label, const std::string& cr
   }
   opening.admitted = true;
   opening.origin = answer.origin;
+  // Before the window's navigations go on: the page lets go of its opener and its name while it
+  // still shows the first, blank document.
+  if (!answer.keeps_opener)
+    webkit_web_view_send_message_to_page(
+        window->web_view(), webkit_user_message_new(FORGET_OPENER_MESSAGE_NAME, nullptr), nullptr,
+        nullptr, nullptr);
   if (WebViewController* popup_controller = controller_of(window->web_view());
       popup_controller && is_blank_document(opening.request.url))
     popup_controller->inherit_origin(answer.origin);

@@ -18,6 +18,10 @@ inline constexpr char POSTED_MESSAGE_FORMAT[] = "(ssbbs)";
 inline constexpr char CREATOR_ORIGIN_MESSAGE_NAME[] = "tarmel-creator-origin";
 inline constexpr char CREATOR_ORIGIN_REPLY_FORMAT[] = "(s)";
 
+// Name of the user message by which the window shell tells a new window's page to let go of its
+// opener and of the name it was opened under (PopupAdmission::keeps_opener); no parameters.
+inline constexpr char FORGET_OPENER_MESSAGE_NAME[] = "tarmel-forget-opener";
+
 // What the window shell hands the extension when it starts: the ERP's origin, serialised as
 // the engine writes a document's origin.
 inline constexpr char EXTENSION_START_FORMAT[] = "(s)";

@@ -62,11 +62,14 @@ void NewWindowTarget::complete() {
   deferral->Complete();
 }
 
-NewWindowTarget::~NewWindowTarget() {
+void NewWindowTarget::decline() {
+  if (completed) return;
   // Handled without a new window: the runtime opens nothing and window.open returns null.
   if (!adopted) args->put_Handled(TRUE);
   complete();
 }
+
+NewWindowTarget::~NewWindowTarget() { decline(); }
 
 void route_new_windows(ICoreWebView2* web_view, ControllerOf controller,
                        std::function<OpenerSession()> session,
@@ -101,6 +104,8 @@ void route_new_windows(ICoreWebView2* web_view, ControllerOf controller,
             target->deferral = deferral;
             target->environment = opener.environment;
             target->private_profile = opener.private_profile;
+            target->keeps_opener = answer.keeps_opener;
+            target->url = request.url;
             if (is_blank_document(request.url)) target->inherited_origin = answer.origin;
             PopupRequest popup;
             popup.url = request.url;

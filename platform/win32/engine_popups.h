@@ -23,6 +23,11 @@ struct NewWindowTarget {
   // The origin the new window's first document has from its opener, where it is a blank one
   // (NewWindowAnswer::origin); empty otherwise.
   std::string inherited_origin;
+  // NewWindowAnswer::keeps_opener. A window that does not keep its opener is never adopted:
+  // the request is declined (the asking page gets no window object) and the new web view opens
+  // `url` itself, so the runtime never relates it to the asking page or gives it its name.
+  bool keeps_opener = true;
+  std::string url;
   bool adopted = false;
   bool completed = false;
 
@@ -33,6 +38,9 @@ struct NewWindowTarget {
   HRESULT adopt(ICoreWebView2* web_view);
   // The request is decided: the runtime loads the new window (or, never adopted, opens none).
   void complete();
+  // Decided without adopting a web view: the runtime opens no window and the page's
+  // window.open gives null.
+  void decline();
   // Never adopted: the request is refused (window.open gives null); the deferral completes.
   ~NewWindowTarget();
 };

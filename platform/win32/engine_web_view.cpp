@@ -309,10 +309,18 @@ void scripts_registered(const std::shared_ptr<State>& state, HRESULT result) {
   }
   state->scripts_registered = true;
   if (state->new_window) {
+    std::shared_ptr<NewWindowTarget> target = std::move(state->new_window);
+    // A window that does not keep its opener is no new window of the page's: the request is
+    // declined and the window loads the address itself.
+    if (!target->keeps_opener) {
+      target->decline();
+      serve_requests(state);
+      state->decisions->load_own(target->url);
+      return;
+    }
     // The runtime shows in it what the page asked for; the shell does not navigate it.
     // Its request filters go in after it is set as the new window and before the runtime,
     // once the deferral completes, makes its first navigation.
-    std::shared_ptr<NewWindowTarget> target = std::move(state->new_window);
     if (FAILED(target->adopt(state->web_view.Get()))) return;
     serve_requests(state);
     target->complete();

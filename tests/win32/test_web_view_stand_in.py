@@ -1243,14 +1243,21 @@ class PageWindowsAndKeys(unittest.TestCase, DrivenShell):
             "refused a new window: the pages of its opener's window have 10 pop-ups open"), 1)
         self.assert_kept_the_runtime_rules(records)
 
-    def test_a_foreign_frames_popup_keeps_off_the_main_windows_place(self):
+    def test_a_foreign_frames_popup_opens_on_its_own_off_the_main_windows_place(self):
         self.start_shell('idle,new-window-foreign-click-over-opener')
         decided = wait_until(lambda: self.events('new_window_decided', view=1), 60,
                              'the decision')[0]
-        self.assertEqual(decided['outcome'], 'new_web_view')
         popup = 'https://fremd.example/popup'
         wait_until(lambda: self.desktop.x('xdotool', 'search', '--name', '^%s$' % popup,
                                           check=False), 30, 'the pop-up window')
+        # The runtime is given no new window for the frame: the frame's page gets none to hold
+        # (and the ERP's pages never find it by a name), and the shell's window loads the
+        # address in a web view of its own.
+        self.assertEqual(decided['outcome'], 'nothing_opens')
+        loads = wait_until(lambda: [n for n in self.events('navigate')
+                                    if n['uri'] == popup and n['view'] != 1], 30,
+                           'the pop-up loading the address')
+        self.assertEqual(len(loads), 1, loads)
         places = [self.desktop.wine(PROBE, 'placement', title) for title in (APP_TITLE, popup)]
         records = self.quit_through_the_menu()
         self.assertEqual([status for status, _ in places], [0, 0], places)

@@ -23,6 +23,7 @@ using tarmel::platform::ScriptedPrintGate;
 using tarmel::platform::gtk::CREATOR_ORIGIN_MESSAGE_NAME;
 using tarmel::platform::gtk::CREATOR_ORIGIN_REPLY_FORMAT;
 using tarmel::platform::gtk::EXTENSION_START_FORMAT;
+using tarmel::platform::gtk::FORGET_OPENER_MESSAGE_NAME;
 using tarmel::platform::gtk::POSTED_MESSAGE_FORMAT;
 using tarmel::platform::gtk::POSTED_MESSAGE_NAME;
 
@@ -268,12 +269,30 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   g_object_unref(context);
 }
 
+// A window opened on its own, not related to the page that asked for it: its opener is let go
+// (which also takes it out of the windows that the opener's pages find by name) and so is the
+// name it was opened under. The engine's own `opener` setter, from the extension's world.
+void forget_opener(WebKitWebPage* page) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  WebKitFrame* main_frame = webkit_web_page_get_main_frame(page);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (!main_frame) return;
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(main_frame, origin_world());
+  g_object_unref(jsc_context_evaluate(context, "self.opener = null; self.name = '';", -1));
+  jsc_context_clear_exception(context);
+  g_object_unref(context);
+}
+
 // The window shell asks a new window's page which origin its first document has. The window
 // shell asks once the engine has made the window, and holds the window's navigations until it
 // has the answer, so the document is still the one the engine made with the window: a blank one
 // that took the origin of the document that asked for the window (its opener), whatever address
 // the window is then to show.
 gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(message), FORGET_OPENER_MESSAGE_NAME) == 0) {
+    forget_opener(page);
+    return TRUE;
+  }
   if (g_strcmp0(webkit_user_message_get_name(message), CREATOR_ORIGIN_MESSAGE_NAME) != 0)
     return FALSE;
   // Deprecated as a page's main frame may live in another process once sites are isolated; a
@@ -283,16 +302,6 @@ gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   G_GNUC_END_IGNORE_DEPRECATIONS
   std::string origin = main_frame ? document_origin(main_frame) : std::string();
   if (origin.empty()) origin = "null";
-  // A window that a document of another origin made keeps neither its opener nor its name:
-  // the ERP's pages find a window by name among those related to them through an opener, and
-  // a foreign frame's window must never be the one the ERP's `open('', 'beleg')` returns, under
-  // the name it was given or one its pages give it later.
-  if (main_frame && origin != erp_origin()) {
-    JSCContext* context = webkit_frame_get_js_context_for_script_world(main_frame, origin_world());
-    g_object_unref(jsc_context_evaluate(context, "self.opener = null; self.name = '';", -1));
-    jsc_context_clear_exception(context);
-    g_object_unref(context);
-  }
   webkit_user_message_send_reply(
       message, webkit_user_message_new(CREATOR_ORIGIN_MESSAGE_NAME,
                                        g_variant_new(CREATOR_ORIGIN_REPLY_FORMAT, origin.c_str())));

@@ -16,14 +16,15 @@ TEST(PopupAdmission, ErpPagesOpenBlankBlobAndScriptOpenedWindowsOthersOnlyClicke
     const char* opener;
     bool gesture;
     const char* origin;  // of the opened window; nullptr: refused
+    bool keeps_opener = false;
   };
   const Case cases[] = {
       // The ERP: a blank window to write into takes the ERP's origin, with or without a click.
-      {"", ERP, false, ERP},
-      {"about:blank", ERP, true, ERP},
-      {BLOB, ERP, false, ERP},
-      {"https://erp.tarmel.de/erp/beleg/4711", ERP, false, ERP},
-      {"https://hilfe.example/handbuch", ERP, false, "https://hilfe.example"},
+      {"", ERP, false, ERP, true},
+      {"about:blank", ERP, true, ERP, true},
+      {BLOB, ERP, false, ERP, true},
+      {"https://erp.tarmel.de/erp/beleg/4711", ERP, false, ERP, true},
+      {"https://hilfe.example/handbuch", ERP, false, "https://hilfe.example", true},
       // Someone else's blob is not the ERP's, whoever asks.
       {FOREIGN_BLOB, ERP, true, nullptr},
       {"blob:null/0b5e7f9c", ERP, false, nullptr},
@@ -35,7 +36,7 @@ TEST(PopupAdmission, ErpPagesOpenBlankBlobAndScriptOpenedWindowsOthersOnlyClicke
       {"about:srcdoc", ERP, true, nullptr},
       {"javascript:alert(1)", ERP, true, nullptr},
       {"nicht eine Adresse", ERP, true, nullptr},
-      // A foreign page: a web page a person clicked for, nothing else.
+      // A foreign page: a web page a person clicked for, nothing else, and never related to it.
       {"https://fremd.example/angebot", FOREIGN, true, FOREIGN},
       {"https://erp.tarmel.de/erp", FOREIGN, true, ERP},
       {"https://fremd.example/angebot", FOREIGN, false, nullptr},
@@ -57,6 +58,7 @@ TEST(PopupAdmission, ErpPagesOpenBlankBlobAndScriptOpenedWindowsOthersOnlyClicke
         std::string(c.requested) + " from " + c.opener + (c.gesture ? " (gesture)" : "");
     EXPECT_EQ(admission.open, c.origin != nullptr) << what;
     EXPECT_EQ(admission.origin, c.origin ? c.origin : "") << what;
+    EXPECT_EQ(admission.keeps_opener, c.keeps_opener) << what;
     // A refusal always writes its one line; an opened window none.
     EXPECT_EQ(admission.refusal_line.empty(), admission.open) << what;
   }
