@@ -39,30 +39,72 @@ Headers read_headers(ICoreWebView2WebResourceRequest* request) {
   return out;
 }
 
-// Reads the body in chunks up to MAX_PROTOCOL_BODY_BYTES and stops there: a longer one is
-// marked too large without being held. The runtime may hand over no stream at all (a request
-// without a body, or one it cannot stream): that is an empty body.
-void read_body(ICoreWebView2WebResourceRequest* request, ProtocolRequest& out) {
-  ComPtr<IStream> content;
-  if (FAILED(request->get_Content(&content)) || !content) return;
-  std::uint8_t buffer[16384];
-  while (true) {
-    ULONG read = 0;
-    HRESULT result = content->Read(buffer, sizeof buffer, &read);
-    if (FAILED(result) || read == 0) break;
-    if (!append_body_chunk(out, buffer, read)) break;
-    if (result == S_FALSE) break;
-  }
-}
+// The request's body, read from the runtime's stream only when the page bridge asks for it
+// (after every check that needs no body), a piece per turn of the loop, so that the loop goes on
+// between pieces and a request that fails the checks is answered with its body never read. The
+// stream is read on the thread that the runtime handed it over on, the loop's.
+class StreamBody final : public UnreadBody {
+ public:
+  StreamBody(ComPtr<IStream> stream, PostToLoop post)
+      : stream_(std::move(stream)), post_(std::move(post)) {}
 
-ProtocolRequest read_request(ICoreWebView2WebResourceRequest* request) {
+  void read(std::function<void(std::vector<std::uint8_t>, bool)> done) override {
+    auto reading = std::make_shared<Reading>();
+    reading->stream = std::move(stream_);
+    reading->post = post_;
+    reading->done = std::move(done);
+    next_piece(reading);
+  }
+
+ private:
+  struct Reading {
+    ComPtr<IStream> stream;
+    PostToLoop post;
+    ProtocolRequest collected;  // the body as read so far
+    std::function<void(std::vector<std::uint8_t>, bool)> done;
+  };
+  static constexpr ULONG READ_BYTES = 64 * 1024;
+  static constexpr std::size_t PIECE_BYTES = 1024 * 1024;
+
+  static void next_piece(const std::shared_ptr<Reading>& reading) {
+    reading->post([reading] {
+      if (!reading->stream) return;
+      std::vector<std::uint8_t> buffer(READ_BYTES);
+      for (std::size_t piece = 0; piece < PIECE_BYTES; piece += READ_BYTES) {
+        ULONG read = 0;
+        const HRESULT result = reading->stream->Read(buffer.data(), READ_BYTES, &read);
+        if (FAILED(result)) {
+          // Unreadable: the call goes unanswered, and fails.
+          reading->stream.Reset();
+          reading->done = nullptr;
+          return;
+        }
+        const bool more = read > 0 && append_body_chunk(reading->collected, buffer.data(), read) &&
+                          result != S_FALSE;
+        if (!more) {
+          reading->stream.Reset();
+          reading->done(std::move(reading->collected.body), reading->collected.body_too_large);
+          return;
+        }
+      }
+      next_piece(reading);
+    });
+  }
+
+  ComPtr<IStream> stream_;
+  PostToLoop post_;
+};
+
+ProtocolRequest read_request(ICoreWebView2WebResourceRequest* request, const PostToLoop& post) {
   ProtocolRequest out;
   LPWSTR method = nullptr;
   out.method = SUCCEEDED(request->get_Method(&method)) ? take_co_string(method) : "GET";
   LPWSTR uri = nullptr;
   if (SUCCEEDED(request->get_Uri(&uri))) out.url = take_co_string(uri);
   out.headers = read_headers(request);
-  read_body(request, out);
+  ComPtr<IStream> content;
+  if (SUCCEEDED(request->get_Content(&content)) && content)
+    out.unread_body = std::make_shared<StreamBody>(std::move(content), post);
   return out;
 }
 
@@ -311,7 +353,7 @@ void serve_page_requests(ICoreWebView2* web_view, ICoreWebView2Environment* envi
               put_answer(env.Get(), args, unanswered_response());
               return S_OK;
             }
-            ProtocolRequest plain = read_request(request.Get());
+            ProtocolRequest plain = read_request(request.Get(), post_to_loop);
             auto pending = std::make_shared<PendingRequest>(
                 env, ComPtr<ICoreWebView2WebResourceRequestedEventArgs>(args), deferral,
                 post_to_loop);

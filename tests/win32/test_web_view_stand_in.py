@@ -455,6 +455,11 @@ class RequestPath(StandInRun):
         self.assertEqual(len(read), 1)
         # The shell stops at the cap (give or take one read of its buffer).
         self.assertLessEqual(read[0], 64 * 1024 * 1024 + 64 * 1024)
+        self.assertGreaterEqual(read[0], 64 * 1024 * 1024)
+        # Without the key, not one byte of it is read.
+        read = [r['bytes'] for r in self.raised('oversized_body_without_key')
+                if r['event'] == 'keyless_body_read']
+        self.assertEqual(read, [0])
 
     def test_filters_cover_every_frame_and_source_kind_before_the_first_navigation(self):
         # Documents on every web view; the workers' requests on the main web view alone (the

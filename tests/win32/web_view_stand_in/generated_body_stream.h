@@ -1,17 +1,24 @@
 // A request body for the stand-in web view that is never held in memory: a stream of `size`
 // bytes produced as they are read, which counts how many bytes its reader took. It lets a test
-// hand the shell a body far over its cap and see where the shell stopped reading.
+// hand the shell a body far over its cap and see where the shell stopped reading: `released`
+// is told how many bytes were read once the last reference has gone (the shell is done with it).
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "platform/win32/com_object.h"
 
 class GeneratedBodyStream final : public tarmel::platform::win32::ComObject<IStream> {
  public:
-  explicit GeneratedBodyStream(std::uint64_t size) : size_(size) {}
+  GeneratedBodyStream(std::uint64_t size, std::function<void(std::uint64_t)> released)
+      : size_(size), released_(std::move(released)) {}
+  ~GeneratedBodyStream() override {
+    if (released_) released_(position_);
+  }
   std::uint64_t bytes_read() const { return position_; }
 
   // ISequentialStream::Read: S_FALSE once fewer bytes than asked are left, as streams report
@@ -54,5 +61,6 @@ class GeneratedBodyStream final : public tarmel::platform::win32::ComObject<IStr
 
  private:
   std::uint64_t size_;
+  std::function<void(std::uint64_t)> released_;
   std::uint64_t position_ = 0;
 };

@@ -2877,6 +2877,7 @@ void play_request_scenario() {
   const std::string third = R"({"url":"https://example.org/dritt","label":"dritt","title":"D"})";
   const std::wstring version = L"plugin%3Aapp%7Cversion";
   const std::wstring local = L"http://tarmel.localhost";
+  auto oversized_released = std::make_shared<bool>(false);
   std::vector<Step> steps = {
       // Fetch sends a CORS preflight before a cross-origin request with custom headers: an
       // OPTIONS request without the custom headers' values, naming them instead.
@@ -2945,14 +2946,30 @@ void play_request_scenario() {
          main_view->raise_resource_request(
              ipc_call(impersonation, origin, key, json, ComPtr<IStream>()));
        }},
+      // A call that the page may make, with a body over the cap.
       {"oversized_body",
        [=]() {
-         auto body = make<GeneratedBodyStream>(OVERSIZED_BODY_BYTES);
-         main_view->raise_resource_request(ipc_call(L"plugin%3Aapp%7Cversion", origin, key,
+         auto body = make<GeneratedBodyStream>(
+             OVERSIZED_BODY_BYTES, [oversized_released](std::uint64_t bytes) {
+               record("oversized_body_read", {{"bytes", std::to_string(bytes)}});
+               *oversized_released = true;
+             });
+         main_view->raise_resource_request(ipc_call(
+             impersonation, origin, key, L"application/octet-stream", ComPtr<IStream>(body.Get())));
+       }},
+      // The same body with no invoke key: refused on its headers.
+      {"oversized_body_without_key",
+       [=]() {
+         auto body = make<GeneratedBodyStream>(OVERSIZED_BODY_BYTES, [](std::uint64_t bytes) {
+           record("keyless_body_read", {{"bytes", std::to_string(bytes)}});
+         });
+         main_view->raise_resource_request(ipc_call(L"plugin%3Aapp%7Cversion", origin, L"",
                                                     L"application/octet-stream",
                                                     ComPtr<IStream>(body.Get())));
-         record("oversized_body_read", {{"bytes", std::to_string(body->bytes_read())}});
-       }},
+       },
+       // Once the shell is done with the first body, so that each body's record lies within
+       // its own step.
+       [oversized_released]() { return *oversized_released; }},
       // Requests of a frame of another origin and of workers, to the shell's hosts.
       {"other_sources",
        [=]() {
