@@ -26,9 +26,7 @@ std::string not_found(std::string_view command) {
 }
 
 // A call with a wrong key gets no answer at all; the line names neither key.
-void refuse_wrong_key() {
-  std::fputs("tarmel: refused a page call that carried a wrong invoke key\n", stderr);
-}
+void refuse_wrong_key() { std::fputs(platform::UNKEYED_CALL_REFUSAL_LINE, stderr); }
 
 // A call from a document that the web view no longer shows gets no answer.
 void refuse_gone_document() {

@@ -122,6 +122,17 @@ struct WebViewHooks {
   std::function<void(const WebViewContext& web_view)> web_view_closed;
   // A request to the shell's own asset protocol.
   std::function<void(const WebViewContext&, ProtocolRequest, Responder)> asset_request;
+  // A text that every genuine call of the injected scripts carries (the bridge's invoke key,
+  // which those scripts hold in the page's process already). Where the back end can look at a
+  // posted message in the page's own process, it drops one that does not carry this text
+  // anywhere there, with UNKEYED_CALL_REFUSAL_LINE, so that a flood of such messages never
+  // crosses to the shell's process. Empty: nothing is dropped there. The bridge checks every
+  // call it gets in full.
+  std::string call_mark;
 };
+
+// The line the shell writes for a page call without the right invoke key.
+inline constexpr char UNKEYED_CALL_REFUSAL_LINE[] =
+    "tarmel: refused a page call that carried a wrong invoke key\n";
 
 }  // namespace tarmel::platform

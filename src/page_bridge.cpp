@@ -80,6 +80,7 @@ platform::WebViewHooks PageBridge::attach(platform::WindowShell& shell) {
     page_bridge->handle_posted_message(caller, document, message);
   };
   hooks.document_id_script = bridge::document_id_expression();
+  hooks.call_mark = key_.text();
   hooks.document_committed = [page_bridge](const platform::WebViewContext& web_view) {
     page_bridge->document_committed(web_view);
   };

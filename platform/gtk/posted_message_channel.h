@@ -23,8 +23,8 @@ inline constexpr char CREATOR_ORIGIN_REPLY_FORMAT[] = "(s)";
 inline constexpr char FORGET_OPENER_MESSAGE_NAME[] = "tarmel-forget-opener";
 
 // What the window shell hands the extension when it starts: the ERP's origin, serialised as
-// the engine writes a document's origin.
-inline constexpr char EXTENSION_START_FORMAT[] = "(s)";
+// the engine writes a document's origin, and WebViewHooks::call_mark.
+inline constexpr char EXTENSION_START_FORMAT[] = "(ss)";
 
 // File name of the extension inside its folder, which lies beside the program: installed in
 // "<prefix>/lib/<identifier>/" for "<prefix>/bin/<program>", in a build tree in "lib/<identifier>/"

@@ -53,7 +53,8 @@ void WebViewFactory::load_web_process_extension(WebKitWebContext* context) {
   if (extension_folder_->empty()) return;
   webkit_web_context_set_web_extensions_directory(context, extension_folder_->c_str());
   webkit_web_context_set_web_extensions_initialization_user_data(
-      context, g_variant_new(EXTENSION_START_FORMAT, document_origin(erp_origin_, "").c_str()));
+      context, g_variant_new(EXTENSION_START_FORMAT, document_origin(erp_origin_, "").c_str(),
+                             hooks_ ? hooks_->call_mark.c_str() : ""));
 }
 
 WebViewFactory::WebViewFactory(std::string identifier, std::optional<TrustedCertificate> trusted,

@@ -2,7 +2,8 @@
 opens a private window and then a pop-up of another origin; that pop-up posts 60 MB messages
 with a wrong key and sends large request bodies to the "ipc" protocol without any key, while the
 private window goes on calling the bridge. Every call of the private window must get its own
-answer, every body is refused and every message refused unparsed; how long the answers took
+answer, every body is refused, and every message is refused for its key in the page's own
+process, before its text crosses to the shell's; how long the answers took
 is printed beside the goal of a second, not asserted (a timed assertion on a shared machine
 measures the machine).
 
@@ -156,9 +157,10 @@ class ForeignFloodTest(ShellTestCase):
             raise AssertionError(f"{failure}; probes: {[p['event'] for p in self.desktop.probes()]}"
                                  f"; the shell wrote:\n{shell.stderr_text()}") from None
         measured = self.desktop.wait_for_probe("measured", timeout=60)
-        # Every posted message reached the shell and was refused for its key.
-        wait_until(lambda: shell.stderr_text().count(WRONG_KEY) >= POSTED_MESSAGES, 60,
-                   f"{POSTED_MESSAGES} refusals for the wrong key; the shell wrote:\n"
+        # Every posted message was refused for its key.
+        refused = POSTED_MESSAGES
+        wait_until(lambda: shell.stderr_text().count(WRONG_KEY) >= refused, 60,
+                   f"{refused} refusals for the wrong key; the shell wrote:\n"
                    f"{shell.stderr_text()}")
         # The private window's times from the click until a batch reported well after the flood.
         wait_until(lambda: any(p["at"] > flood["at"] + AFTER_FLOOD_MS
@@ -182,7 +184,7 @@ class ForeignFloodTest(ShellTestCase):
         self.assertEqual(flood["statuses"], [500] * BODIES)
         self.assertEqual(measured["wrong"], [])
         self.assertNotIn(-1, private)  # every private call got its own answer
-        self.assertEqual(shell.stderr_text().count(WRONG_KEY), POSTED_MESSAGES)
+        self.assertEqual(shell.stderr_text().count(WRONG_KEY), refused)
         self.assertIsNone(shell.process.poll())
 
 

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/gtk/posted_message_channel.h"
 #include "platform/page_intrinsics.h"
 #include "platform/scripted_print.h"
+#include "platform/web_view_hooks.h"
 
 namespace {
 
@@ -20,6 +22,7 @@ using tarmel::platform::PAGE_INTRINSICS_SCRIPT;
 using tarmel::platform::print_refusal_line;
 using tarmel::platform::PrintVerdict;
 using tarmel::platform::ScriptedPrintGate;
+using tarmel::platform::UNKEYED_CALL_REFUSAL_LINE;
 using tarmel::platform::gtk::CREATOR_ORIGIN_MESSAGE_NAME;
 using tarmel::platform::gtk::CREATOR_ORIGIN_REPLY_FORMAT;
 using tarmel::platform::gtk::EXTENSION_START_FORMAT;
@@ -32,6 +35,22 @@ using tarmel::platform::gtk::POSTED_MESSAGE_NAME;
 std::string& erp_origin() {
   static std::string origin;
   return origin;
+}
+
+// The text that every genuine page call carries (WebViewHooks::call_mark), handed over with the
+// ERP's origin; empty: every call goes to the shell.
+std::string& call_mark() {
+  static std::string mark;
+  return mark;
+}
+
+// Whether a call that carries `text` may be a genuine one. One that cannot is dropped here,
+// with the line the shell writes for it, before it crosses to the shell's process: a page that
+// floods the bridge with unkeyed calls costs the shell nothing.
+bool may_be_genuine(std::string_view text) {
+  if (call_mark().empty() || text.find(call_mark()) != std::string_view::npos) return true;
+  std::fputs(UNKEYED_CALL_REFUSAL_LINE, stderr);
+  return false;
 }
 
 // The frame whose document received one `window.ipc`; held weakly, as the frame may go first.
@@ -181,10 +200,12 @@ void post_message(GPtrArray* arguments, gpointer data) {
   auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&source->frame));
   if (page && frame) {
     char* text = jsc_value_to_string(JSC_VALUE(arguments->pdata[0]));
-    // A message parameter must be UTF-8; a lone surrogate becomes a replacement character.
-    char* valid = g_utf8_make_valid(text, -1);
-    send_to_view(page, frame, shown_calling_context(frame, source->world), valid);
-    g_free(valid);
+    if (may_be_genuine(text)) {
+      // A message parameter must be UTF-8; a lone surrogate becomes a replacement character.
+      char* valid = g_utf8_make_valid(text, -1);
+      send_to_view(page, frame, shown_calling_context(frame, source->world), valid);
+      g_free(valid);
+    }
     g_free(text);
   }
   if (frame) g_object_unref(frame);
@@ -319,8 +340,10 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
   if (start &&
       g_variant_is_of_type(const_cast<GVariant*>(start), G_VARIANT_TYPE(EXTENSION_START_FORMAT))) {
     const char* origin = nullptr;
-    g_variant_get(const_cast<GVariant*>(start), "(&s)", &origin);
+    const char* mark = nullptr;
+    g_variant_get(const_cast<GVariant*>(start), "(&s&s)", &origin, &mark);
     erp_origin() = origin;
+    call_mark() = mark;
   }
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(on_window_object_cleared), nullptr);
