@@ -4,8 +4,8 @@
 // Addresses are this platform's base URL of a protocol with text of the input put in one place:
 // after it (a path, query or fragment: always that protocol's), as user info, as a port, in
 // place of the host, or an address of the input's own. An address is recognised as at most one
-// protocol, the same by both forms of the question; an address with user info or another host
-// is never the shell's; what is recognised is so again once serialised.
+// protocol, the same by both forms of the question; an address with user info, another host
+// or another port is never the shell's; what is recognised is so again once serialised.
 //
 // Headers: the first header whose name matches without regard to ASCII case is found, and none
 // whose name differs in any other way. Body: the chunks add up exactly, in order. (The bound of
@@ -100,8 +100,8 @@ void check_address(FuzzedDataProvider& in) {
     check(platform::own_protocol_of(parsed->href()) == own, "the serialised address is the same",
           shown);
     const auto from_base = tarmel::url::parse(platform::protocol_base_url(*own));
-    check(parsed->hostname() == from_base->hostname() && parsed->origin() == from_base->origin(),
-          "the shell's address has the base URL's host and origin", shown);
+    check(parsed->host() == from_base->host() && parsed->origin() == from_base->origin(),
+          "the shell's address has the base URL's host, port and origin", shown);
   }
 }
 

@@ -352,7 +352,11 @@ void play(Engine& e, FuzzedDataProvider& in) {
       if (how == platform::ProcessGone::BrowserProcessGone) e.driver.shown.clear();
       e.pending_commit.reset();
       e.pending_load.reset();
+      const std::size_t generations = e.hooks.committed.size();
       e.controller.process_gone(how, e.now);
+      // Whatever the old document still sends is not its call.
+      check(e.hooks.committed.size() == generations + (e.closed ? 0 : 1),
+            "a lost process ends the document's generation");
       lost_process = true;
       break;
     }
