@@ -96,6 +96,21 @@ bool reaches(const std::string& address, std::string_view protocol) {
   return scheme_of(address) == protocol;
 }
 
+// The ends of the zoom ladder: where zooming out, or in, stays.
+double ladder_end(double (*step)(double)) {
+  double level = platform::DEFAULT_ZOOM;
+  while (step(level) != level) level = step(level);
+  return level;
+}
+double lowest_zoom() {
+  static const double lowest = ladder_end(platform::zoom_out);
+  return lowest;
+}
+double highest_zoom() {
+  static const double highest = ladder_end(platform::zoom_in);
+  return highest;
+}
+
 // What the fuzzer, as engine and back end, knows of the web view.
 struct Engine {
   explicit Engine(platform::WebViewRole role)
@@ -165,8 +180,10 @@ struct Engine {
       } else if (starts_with(call, "notice ")) {
         check(tarmel::fuzz::is_utf8(call), "a download notice is UTF-8", detail);
       } else if (starts_with(call, "zoom ")) {
+        // The driver writes the level with six decimals.
         const double level = std::stod(call.substr(5));
-        check(level >= 0.25 - 1e-9 && level <= 5.0 + 1e-9, "the zoom stays on the ladder", detail);
+        check(level >= lowest_zoom() - 1e-6 && level <= highest_zoom() + 1e-6,
+              "the zoom stays on the ladder", detail);
       }
     }
   }
