@@ -12,12 +12,13 @@
 #include "platform/popup_admission.h"
 #include "platform/protocol_urls.h"
 #include "platform/zoom_steps.h"
+#include "tests/support/recording_web_view_driver.h"
 
 namespace tarmel::platform {
 namespace {
 
 using std::chrono::seconds;
-using Calls = std::vector<std::string>;
+using tarmel::testing::Calls;
 
 constexpr char ERP[] = "http://erp.example";
 const std::string ERP_PAGE = std::string(ERP) + "/kunden";
@@ -31,68 +32,9 @@ std::string upper(std::string text) {
   return text;
 }
 
-// Writes down every call the controller makes of its back end, in order.
-class RecordingDriver : public WebViewDriver {
- public:
-  void load(const std::string& url) override { calls.push_back("load " + url); }
-  std::string shown_url() const override { return shown; }
-  double zoom_level() const override { return zoom; }
-  void set_zoom_level(double level) override {
-    calls.push_back("zoom " + std::to_string(level));
-    zoom = level;
-  }
-  void recreate_web_view(const std::string& url) override { calls.push_back("recreate " + url); }
-  void start_retry_timer(seconds delay) override {
-    calls.push_back("retry in " + std::to_string(delay.count()));
-  }
-  void stop_retry_timer() override { calls.push_back("no retry"); }
-  void watch_network(bool on) override { calls.push_back(on ? "watch network" : "ignore network"); }
-  void show_download_notice(const DownloadNoticeText& notice) override {
-    calls.push_back("notice " + notice.message);
-  }
-  void read_document_id(std::uint64_t generation) override {
-    calls.push_back("read id " + std::to_string(generation));
-  }
-  // Kept apart from `calls`: every commit of a window the shell keeps tells it.
-  void show_foreign_page_notice(const std::optional<ForeignPageNotice>& notice) override {
-    foreign_notices.push_back(notice ? "foreign " + notice->host : "none");
-  }
-
-  // The calls since the last take.
-  Calls take() { return std::exchange(calls, {}); }
-
-  Calls calls;
-  Calls foreign_notices;
-  std::string shown;
-  double zoom = DEFAULT_ZOOM;
-};
-
-// What the page bridge hears of one web view.
-struct HeardMessage {
-  std::uint64_t generation;
-  std::optional<std::string> shown_document_id;
-  std::string text;
-};
-
-struct RecordingHooks {
-  RecordingHooks() {
-    hooks.asset_request = [](const WebViewContext&, ProtocolRequest, Responder) {};
-    hooks.document_committed = [this](const WebViewContext& web_view) {
-      committed.push_back(web_view.document_generation);
-    };
-    hooks.posted_message = [this](const WebViewContext& web_view, const PostingDocument& document,
-                                  std::string text) {
-      messages.push_back({web_view.document_generation, document.shown_document_id, text});
-    };
-    hooks.web_view_closed = [this](const WebViewContext& web_view) {
-      closed.push_back(web_view.web_view_label);
-    };
-  }
-  WebViewHooks hooks;
-  std::vector<std::uint64_t> committed;
-  std::vector<HeardMessage> messages;
-  std::vector<std::string> closed;
-};
+using tarmel::testing::HeardMessage;
+using tarmel::testing::RecordingDriver;
+using tarmel::testing::RecordingHooks;
 
 struct Fixture {
   explicit Fixture(WebViewRole role = {})
@@ -906,9 +848,9 @@ TEST(WebViewControllerPermissions, OnlyTheErpsDocumentsInAnErpPageAreAsked) {
     if (!c.inherited.empty()) f.controller.inherit_origin(c.inherited);
     if (c.shown.starts_with(ASSETS)) f.controller.load_own(c.shown);
     if (!c.shown.empty()) commit(f.controller, f.driver, c.shown);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(f.controller.permission_may_be_asked(c.frame, PagePermission::Notifications), c.ask);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
   }
 }
 
