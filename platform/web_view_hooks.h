@@ -124,12 +124,17 @@ struct WebViewHooks {
   std::function<void(const WebViewContext&, ProtocolRequest, Responder)> asset_request;
   // A text that every genuine call of the injected scripts carries (the bridge's invoke key,
   // which those scripts hold in the page's process already). Where the back end can look at a
-  // posted message in the page's own process, it drops one that does not carry this text
-  // anywhere there, with UNKEYED_CALL_REFUSAL_LINE, so that a flood of such messages never
-  // crosses to the shell's process. Empty: nothing is dropped there. The bridge checks every
-  // call it gets in full.
+  // posted message in the page's own process, it drops there a message of at least
+  // UNKEYED_CHECK_FROM_BYTES that does not carry this text anywhere, with
+  // UNKEYED_CALL_REFUSAL_LINE, and one over the size limit with the size refusal, so that a
+  // flood of such messages never crosses to the shell's process. Empty: nothing is dropped
+  // there. The bridge checks every call it gets in full.
   std::string call_mark;
 };
+
+// Smaller posted messages go to the bridge whole, whatever they hold: it answers a malformed one
+// with its parser's text in the page's console.
+inline constexpr std::size_t UNKEYED_CHECK_FROM_BYTES = 1024 * 1024;
 
 // The line the shell writes for a page call without the right invoke key.
 inline constexpr char UNKEYED_CALL_REFUSAL_LINE[] =

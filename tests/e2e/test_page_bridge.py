@@ -246,12 +246,13 @@ class PageBridgeTest(ShellTestCase):
         self.assertEqual((outcomes["top message"], outcomes["frame message"]), ("posted", "posted"))
         self.assertEqual(found["ran"], [])
         self.assertEqual(self.window_titles(), [APP_TITLE])
-        # One line per call, each for its key: not one of them carries the key anywhere, so
-        # each is refused in the page's own process, before it reaches the shell's.
+        # One line per call: the frame's message is refused as a sub-frame's before its key is
+        # read, the other three for their key.
         refusals = [line for line in shell.stderr_text().splitlines()
                     if line.startswith("tarmel: refused")]
-        self.assertEqual(refusals,
-                         ["tarmel: refused a page call that carried a wrong invoke key"] * 4)
+        self.assertEqual(sorted(refusals),
+                         ["tarmel: refused a page call that a sub-frame posted"] +
+                         ["tarmel: refused a page call that carried a wrong invoke key"] * 3)
 
     def test_other_origin_is_refused_and_a_blocking_policy_falls_back_to_messages(self):
         self.desktop.set_page_script(OTHER_ORIGIN_AND_POLICY)

@@ -5,7 +5,11 @@ a back end includes a toolkit's or engine's header.
 The layers, lowest first: support <- context <- platform (the interface) <- bridge <- src.
 A back end (each folder platform/<toolkit>/) implements the interface and sees support,
 context, the interface and its own folder only; what it needs of the bridge comes through the
-hooks it is handed. Only a back end includes toolkit headers. tools/, icons/, tests/, bench/
+hooks it is handed. Only a back end includes toolkit headers. platform/web_view/ is no back end:
+it holds the toolkit-free decisions of each web view (its controller, pop-up admission, page
+recovery, downloads, the shell's protocol requests, display text, zoom, keys, permissions,
+printing), which every back end carries out; it sees what the interface sees, the back ends and
+the layers above see it, and the interface's own files do not depend on it. tools/, icons/, tests/, bench/
 and fuzz/ sit on top and may include any layer.
 
 An include is read the way the compiler finds it: "name" first beside the including file (a
@@ -32,6 +36,8 @@ LAYERS = {
     "src": {"support", "context", "platform", "bridge", "src"},
 }
 BACK_END_SEES = {"support", "context", "platform"}
+# Folders under platform/ that are no back end (see above).
+WEB_VIEW_DECISIONS = "web_view"
 ON_TOP = {"tools", "icons", "tests", "bench", "fuzz"}
 
 # Headers of the toolkits and engines and of the operating systems' window APIs, by their
@@ -64,7 +70,8 @@ def back_ends_of(root):
     platform = root / "platform"
     if not platform.is_dir():
         return set()
-    return {entry.name for entry in platform.iterdir() if entry.is_dir()}
+    return {entry.name for entry in platform.iterdir()
+            if entry.is_dir() and entry.name != WEB_VIEW_DECISIONS}
 
 
 def project_folders_of(build):
@@ -112,7 +119,7 @@ class Checker:
     def back_end_of(parts):
         """The back end folder of a path under platform/ (every folder there is one), or None
         for the interface."""
-        if len(parts) > 2 and parts[0] == "platform":
+        if len(parts) > 2 and parts[0] == "platform" and parts[1] != WEB_VIEW_DECISIONS:
             return parts[1]
         return None
 
@@ -136,6 +143,9 @@ class Checker:
             return f"the {back_end} back end sees only support, context and the platform interface"
         if target_back_end:
             return "only the back end itself includes its headers"
+        if (top == "platform" and len(file_parts) == 2 and len(target) > 2
+                and target[1] == WEB_VIEW_DECISIONS):
+            return "the platform interface does not depend on the web view's decisions"
         if target[0] not in LAYERS[top]:
             return f"{top} may include only {', '.join(sorted(LAYERS[top]))}"
         return None

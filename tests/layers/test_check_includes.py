@@ -102,6 +102,26 @@ class LayerCheck(unittest.TestCase):
                                                             '#include "b.h"\n',
                                     "platform/cocoa/b.h": ""}), [])
 
+    def test_the_web_view_decisions_are_toolkit_free_and_seen_by_back_ends_and_above(self):
+        cases = [
+            ("platform/web_view/a.cpp", "#include <webkit2/webkit2.h>\n"),
+            ("platform/web_view/a.cpp", "#include <windows.h>\n"),
+            ("platform/web_view/a.cpp", '#include "platform/gtk/shell_window.h"\n'),
+            ("platform/web_view/a.cpp", '#include "bridge/bridge.h"\n'),
+            ("platform/window_shell.h", '#include "platform/web_view/b.h"\n'),
+        ]
+        for name, text in cases:
+            with self.subTest(file=name, include=text.strip()):
+                self.assertEqual(len(faults_of({name: text, "platform/web_view/b.h": ""})), 1)
+        self.assertEqual(faults_of({
+            "platform/web_view/b.h": '#include "platform/menu.h"\n#include "support/result.h"\n',
+            "platform/web_view/a.cpp": '#include "platform/web_view/b.h"\n#include "b.h"\n',
+            "platform/gtk/a.cpp": '#include "platform/web_view/b.h"\n',
+            "platform/win32/a.cpp": '#include "platform/web_view/b.h"\n',
+            "bridge/a.cpp": '#include "platform/web_view/b.h"\n',
+            "src/a.cpp": '#include "platform/web_view/b.h"\n',
+        }), [])
+
     def test_the_build_names_the_project_folders_and_the_toolkit_include_folders(self):
         project = {
             # A back end that finds a package through pkg-config, and one that carries a shim.

@@ -19,10 +19,13 @@ namespace {
 
 using tarmel::platform::PAGE_INTRINSICS_MEMBER;
 using tarmel::platform::PAGE_INTRINSICS_SCRIPT;
+using tarmel::platform::posted_message_too_large;
+using tarmel::platform::posted_message_too_large_text;
 using tarmel::platform::print_refusal_line;
 using tarmel::platform::PrintVerdict;
 using tarmel::platform::ScriptedPrintGate;
 using tarmel::platform::UNKEYED_CALL_REFUSAL_LINE;
+using tarmel::platform::UNKEYED_CHECK_FROM_BYTES;
 using tarmel::platform::gtk::CREATOR_ORIGIN_MESSAGE_NAME;
 using tarmel::platform::gtk::CREATOR_ORIGIN_REPLY_FORMAT;
 using tarmel::platform::gtk::EXTENSION_START_FORMAT;
@@ -44,11 +47,22 @@ std::string& call_mark() {
   return mark;
 }
 
-// Whether a call that carries `text` may be a genuine one. One that cannot is dropped here,
-// with the line the shell writes for it, before it crosses to the shell's process: a page that
-// floods the bridge with unkeyed calls costs the shell nothing.
-bool may_be_genuine(std::string_view text) {
-  if (call_mark().empty() || text.find(call_mark()) != std::string_view::npos) return true;
+// Whether a posted message may go to the shell. A large one that cannot be a genuine call is
+// dropped here, with the line and the console message the shell gives it, before it crosses to
+// the shell's process: a page that floods the bridge with such messages costs the shell nothing.
+bool goes_to_shell(std::string_view text, JSCContext* calling) {
+  if (call_mark().empty() || text.size() < UNKEYED_CHECK_FROM_BYTES) return true;
+  if (posted_message_too_large(text.size())) {
+    const std::string refusal = posted_message_too_large_text();
+    std::fprintf(stderr, "tarmel: refused a page call: %s\n", refusal.c_str());
+    if (calling) {
+      const std::string script = "console.error(\"" + refusal + "\")";
+      g_object_unref(jsc_context_evaluate(calling, script.c_str(), -1));
+      jsc_context_clear_exception(calling);
+    }
+    return false;
+  }
+  if (text.find(call_mark()) != std::string_view::npos) return true;
   std::fputs(UNKEYED_CALL_REFUSAL_LINE, stderr);
   return false;
 }
@@ -200,10 +214,11 @@ void post_message(GPtrArray* arguments, gpointer data) {
   auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&source->frame));
   if (page && frame) {
     char* text = jsc_value_to_string(JSC_VALUE(arguments->pdata[0]));
-    if (may_be_genuine(text)) {
+    JSCContext* shown = shown_calling_context(frame, source->world);
+    if (goes_to_shell(text, shown)) {
       // A message parameter must be UTF-8; a lone surrogate becomes a replacement character.
       char* valid = g_utf8_make_valid(text, -1);
-      send_to_view(page, frame, shown_calling_context(frame, source->world), valid);
+      send_to_view(page, frame, shown, valid);
       g_free(valid);
     }
     g_free(text);
