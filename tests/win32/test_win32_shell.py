@@ -24,7 +24,6 @@ PROBE = os.environ["TARMEL_WINDOW_PROBE"]
 ERP_ORIGIN = os.environ["TARMEL_ERP_ORIGIN"]
 SCREENSHOTS = os.environ.get("TARMEL_SCREENSHOT_DIR", "")
 APP_TITLE = "Tarmel ERP"
-WINE_TRAY_TITLE = "Wine System Tray"
 
 # Every entry of the menu that keyboard navigation stops at, per submenu, in order, with what
 # its activation makes the main window's web view do (None: nothing at all).
@@ -139,14 +138,9 @@ class Win32ShellTest(unittest.TestCase):
         self.assertEqual(self.exit_status(), 0)
 
     def test_tray_entry_brings_a_minimised_main_window_forward(self):
-        tray = wait_until(
-            lambda: self.desktop.x("xdotool", "search", "--name", WINE_TRAY_TITLE,
-                                   check=False).split(), 30, "Wine's tray window")[0]
         self.desktop.x("xdotool", "windowminimize", "--sync", self.window)
         wait_until(lambda: "minimized=1" in self.probe("state"), 15, "the minimised window")
-        # The first icon sits in the tray window's top-left cell; a left click there.
-        self.desktop.x("xdotool", "mousemove", "--sync", "--window", tray, "8", "8")
-        self.desktop.x("xdotool", "click", "1")
+        self.desktop.click_first_tray_icon()
         wait_until(lambda: self.probe("state") == "minimized=0 foreground=1 visible=1", 15,
                    "the main window in front")
 
