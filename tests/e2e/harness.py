@@ -111,6 +111,8 @@ SELECTED_ROW_MIN_WIDTH = 200
 # than any submenu has entries), and how long each key's effect may take to show.
 MENU_KEY_LIMIT = 12
 MENU_STATE_TIMEOUT = 30
+# How long xdotool keeps a key's press and its keyboard map (milliseconds).
+KEY_MAP_DELAY_MS = "60"
 # How long a dialog's list gets to show the row that Down selected before Down is pressed again.
 ROW_SELECTION_TIMEOUT = 5
 
@@ -467,7 +469,10 @@ class Shell:
                 raise AssertionError(f"window {window} is gone before the key {key}")
             return self.desktop.x("xdotool", "getactivewindow", check=False) == window
         wait_until(active, 10, f"window {window} to be active before the key {key}")
-        self.desktop.x("xdotool", "key", key)
+        # A key that the keyboard map lacks (ö) is typed through a key code that xdotool maps
+        # to it for the keystroke and back after it; with xdotool's default delay (12 ms) the
+        # notice's Alt+Ö went lost once on a loaded machine.
+        self.desktop.x("xdotool", "key", "--delay", KEY_MAP_DELAY_MS, key)
 
     def choose(self, submenu, item, window=None):
         """Picks `item` of `submenu` in the menu bar of `window` (the main window unless given)
