@@ -100,17 +100,56 @@ QUIET_PERIOD = 1.5
 # shell asks the toolkit and the engine for German texts.
 PRINT_DIALOG_TITLE = "Drucken"
 PRINTED_FILE_NAME = "Ausgabe.pdf"
+# The background (RGB) of a selected row in a list of the toolkit's default theme, and how many
+# pixels of a screen row it fills at least (a list's row is wider than that; nothing else in the
+# print dialog is drawn in that colour over so many pixels of a row).
+SELECTED_ROW_COLOUR = (53, 132, 228)
+SELECTED_ROW_MIN_WIDTH = 200
 
 
 # How many times a menu walk presses one key before it gives up on finding its target (more
 # than any submenu has entries), and how long each key's effect may take to show.
 MENU_KEY_LIMIT = 12
 MENU_STATE_TIMEOUT = 30
+# How long xdotool keeps a key's press and its keyboard map (milliseconds).
+KEY_MAP_DELAY_MS = "60"
+# How long a dialog's list gets to show the row that Down selected before Down is pressed again.
+ROW_SELECTION_TIMEOUT = 5
 
 
 # The engine's first start in a fresh profile can take long on a loaded two-core machine; a
 # wait that guards start-up gets this long before it counts as a failure.
 START_TIMEOUT = 90
+
+
+def ppm_pixels(ppm):
+    """(width, height, pixel bytes) of a binary 8-bit PPM image."""
+    # The header: magic, width, height and maximum value, each followed by one blank.
+    fields, end = [], 0
+    for _ in range(4):
+        while ppm[end:end + 1].isspace():
+            end += 1
+        start = end
+        while not ppm[end:end + 1].isspace():
+            end += 1
+        fields.append(ppm[start:end])
+    assert fields[0] == b"P6" and fields[3] == b"255", f"not an 8-bit PPM image: {fields}"
+    return int(fields[1]), int(fields[2]), ppm[end + 1:]
+
+
+def pixels_of_colour(ppm, colour):
+    """About how many pixels of a binary 8-bit PPM image have exactly `colour` (its bytes found
+    anywhere in the pixel data)."""
+    return ppm_pixels(ppm)[2].count(bytes(colour))
+
+
+def rows_of_colour(ppm, colour, least):
+    """About how many rows of a binary 8-bit PPM image have at least `least` pixels of
+    `colour` (its bytes found anywhere in the row's data)."""
+    width, height, pixels = ppm_pixels(ppm)
+    wanted = bytes(colour)
+    return sum(pixels[3 * width * y:3 * width * (y + 1)].count(wanted) >= least
+               for y in range(height))
 
 
 def process_tree(pid):
@@ -372,6 +411,12 @@ class Desktop(XDesktop):
                                  f"got {len(found)}: {found}")
         return found
 
+    def window_image(self, window):
+        """What `window` shows now, as a binary 8-bit PPM image."""
+        return subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"],
+                              env=self.env(), capture_output=True, check=True,
+                              timeout=30).stdout
+
     def set_page_script(self, text):
         """Every page served from now on runs `text` (after the probe script, which defines
         nothing global). `report(facts)` is available to it and posts to the probe log."""
@@ -409,24 +454,38 @@ class Shell:
         return wait_until(find, timeout, "the main window")
 
     def keys(self, *keys, window=None):
-        """Types `keys` into `window` (the main window unless given). Keys go to whatever has
-        the focus, so they are sent only once that window is the active one."""
+        """Types `keys` into `window` (the main window unless given), one at a time. Keys go to
+        whatever has the focus, so each is sent only once that window is the active one."""
         target = window or self.window()
-        wait_until(lambda: self.desktop.x("xdotool", "getactivewindow", check=False) == target,
-                   10, f"window {target} to be active before typing {keys}")
-        self.desktop.x("xdotool", "key", "--delay", "60", *keys)
+        for key in keys:
+            self.key(key, target)
+
+    def key(self, key, window):
+        """Sends `key` once `window` is the active window; fails at once when the window is
+        gone."""
+        def active():
+            if subprocess.run(["xdotool", "getwindowname", window], env=self.desktop.env(),
+                              capture_output=True, timeout=30).returncode != 0:
+                raise AssertionError(f"window {window} is gone before the key {key}")
+            return self.desktop.x("xdotool", "getactivewindow", check=False) == window
+        wait_until(active, 10, f"window {window} to be active before the key {key}")
+        # A key that the keyboard map lacks (ö) is typed through a key code that xdotool maps
+        # to it for the keystroke and back after it; with xdotool's default delay (12 ms) the
+        # notice's Alt+Ö went lost once on a loaded machine.
+        self.desktop.x("xdotool", "key", "--delay", KEY_MAP_DELAY_MS, key)
 
     def choose(self, submenu, item, window=None):
         """Picks `item` of `submenu` in the menu bar of `window` (the main window unless given)
         from the keyboard, as a person would: F10 opens the menu bar, Right moves to the next
         submenu and Down to the next item until the accessibility bus names the wanted ones
         selected, and Return activates the item. Each key waits for the state the one before
-        it made, so a key the shell handles late is never counted twice or lost. The shell must
-        run with the accessibility bridge (started with accessible=True). Returns how often
-        each arrow key was pressed: {"Right": n, "Down": m}."""
+        it made, so a key the shell handles late is never counted twice or lost, and goes out
+        only while the window is there and active. The shell must run with the accessibility
+        bridge (started with accessible=True). Returns how often each arrow key was pressed:
+        {"Right": n, "Down": m}."""
         target = window or self.window()
         title = self.desktop.x("xdotool", "getwindowname", target)
-        self.keys("F10", window=target)
+        self.key("F10", target)
         state = self.menu_state(title, changed_from={"submenu": None, "open": False,
                                                      "item": None})
         presses = {"Right": 0, "Down": 0}
@@ -436,11 +495,33 @@ class Shell:
                 if presses[key] == MENU_KEY_LIMIT:
                     raise AssertionError(f"no {field} {wanted!r} in the menu bar of {title}: "
                                          f"{state}")
-                self.desktop.x("xdotool", "key", key)
+                self.key(key, target)
                 presses[key] += 1
                 state = self.menu_state(title, changed_from=state)
-        self.desktop.x("xdotool", "key", "Return")
+        self.key("Return", target)
         return presses
+
+    def select_first_row(self, dialog):
+        """Selects the first row of the list that has the focus in `dialog` (the print dialog's
+        list of printers) with Down, and waits until the dialog shows a selected row. A Down
+        that came before the list had its row does nothing, so Down is pressed again after
+        each wait without one, up to MENU_KEY_LIMIT times (in a list of one row, a second
+        Down keeps the row). The dialog is read from the screen: with the accessibility
+        bridge, the toolkit's print dialog prints criticals."""
+        def selected():
+            return rows_of_colour(self.desktop.window_image(dialog), SELECTED_ROW_COLOUR,
+                                  SELECTED_ROW_MIN_WIDTH) > 0
+        for _ in range(MENU_KEY_LIMIT):
+            if selected():
+                return
+            self.key("Down", dialog)
+            try:
+                wait_until(selected, ROW_SELECTION_TIMEOUT, "a selected row")
+                return
+            except AssertionError:
+                pass
+        raise AssertionError(f"no row of window {dialog} selected after "
+                             f"{MENU_KEY_LIMIT} times Down")
 
     def menu_state(self, title, changed_from):
         """The state of the menu bar of the window titled `title` once it differs from

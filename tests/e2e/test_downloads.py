@@ -10,7 +10,7 @@ import urllib.request
 
 import test_app_menu
 from harness import (ERP_ORIGIN, PRINT_DIALOG_TITLE, PRINTED_FILE_NAME, QUIET_PERIOD, ShellTestCase,
-                     wait_until)
+                     pixels_of_colour, wait_until)
 
 EXPORT = "EXTF_Buchungsstapel.csv"
 EXPORT_PATH = "/erp/abrechnung/datev-export"
@@ -33,6 +33,14 @@ if (location.pathname === '/erp/abrechnung')
   addEventListener('load', function () { document.getElementById('%s').click(); });
 """
 
+# F8 on the login page goes on to the Abrechnung page (where no menu walk can be read).
+LOGIN_OPENS_ABRECHNUNG = """
+if (location.pathname === '/erp/login')
+  addEventListener('keydown', function (e) {
+    if (e.key === 'F8') location.assign('/erp/abrechnung');
+  });
+"""
+
 # The first visit of the Abrechnung page starts one export; the second starts two at once,
 # each in a hidden frame; the third one more.
 ONE_EXPORT_THEN_TWO_AT_ONCE = """
@@ -53,22 +61,6 @@ if (location.pathname === '/erp/abrechnung') addEventListener('load', function (
 def served(path):
     with urllib.request.urlopen(ERP_ORIGIN + path, timeout=10) as response:
         return response.read()
-
-
-def pixels_of_colour(ppm, colour):
-    """About how many pixels of a binary 8-bit PPM image have exactly `colour` (its bytes found
-    anywhere in the pixel data)."""
-    # The header: magic, width, height and maximum value, each followed by one blank.
-    fields, end = [], 0
-    for _ in range(4):
-        while ppm[end:end + 1].isspace():
-            end += 1
-        start = end
-        while not ppm[end:end + 1].isspace():
-            end += 1
-        fields.append(ppm[start:end])
-    assert fields[0] == b"P6" and fields[3] == b"255", f"not an 8-bit PPM image: {fields}"
-    return ppm[end + 1:].count(bytes(colour))
 
 
 class DownloadsTest(ShellTestCase):
@@ -174,7 +166,7 @@ class DownloadsTest(ShellTestCase):
             self.assertEqual(blocking.read(), "kein Ordner")
 
     def test_a_pdf_receipt_is_shown_in_the_window_and_printed_from_there(self):
-        self.desktop.set_page_script(CLICK_ON_ABRECHNUNG % "beleg")
+        self.desktop.set_page_script(LOGIN_OPENS_ABRECHNUNG + CLICK_ON_ABRECHNUNG % "beleg")
         # The test desktop has no printing service: GTK's print dialog offers printing to a
         # file only, which it writes into the user's documents folder.
         config = os.path.join(self.desktop.dir, "config")
@@ -186,15 +178,11 @@ class DownloadsTest(ShellTestCase):
         with open(os.path.join(config, "user-dirs.dirs"), "a") as dirs:
             dirs.write('XDG_DOCUMENTS_DIR="$HOME/Dokumente"\n')
         # Without the accessibility bridge: with it, GTK 3's accessible of the print dialog's
-        # notebook prints criticals. So this walk counts its keys, each sent to the active main
-        # window.
+        # notebook prints criticals. So the menu cannot be walked by its state here: F8 takes
+        # the login page to the Abrechnung page, and the dialog is read from the screen.
         shell = self.start_on_login_page()
         self.assertEqual(pixels_of_colour(self.screen_image(), RECEIPT_COLOUR), 0)
-
-        position = next(row[1] for row in test_app_menu.NAVIGATING_ITEMS
-                        if (row[0], row[2]) == DATEV_EXPORT_ITEM)
-        arrows = test_app_menu.arrow_keys(DATEV_EXPORT_ITEM[0], position)
-        shell.keys("F10", *["Right"] * arrows["Right"], *["Down"] * arrows["Down"], "Return")
+        shell.keys("F8")
         wait_until(lambda: pixels_of_colour(self.screen_image(), RECEIPT_COLOUR) > 100000, 90,
                    "the receipt's band on the screen")
         self.assertEqual(self.saved(), [])
@@ -205,10 +193,11 @@ class DownloadsTest(ShellTestCase):
                                                    f"^{PRINT_DIALOG_TITLE}$",
                                                    check=False).split(), 30,
                             "the print dialog")[-1]
-        # Down selects the one printer, "In Datei drucken" (print to file); Return prints. The keys go to the
-        # dialog once it is the active window.
+        # Down selects the one printer, "In Datei drucken" (print to file); Return prints. The
+        # keys go to the dialog once it is the active window.
         self.desktop.x("xdotool", "windowactivate", "--sync", dialog)
-        shell.keys("Down", "Return", window=dialog)
+        shell.select_first_row(dialog)
+        shell.keys("Return", window=dialog)
         printed = os.path.join(documents, PRINTED_FILE_NAME)
         wait_until(lambda: os.path.exists(printed) and os.path.getsize(printed) > 1000, 60,
                    f"the printed file; the documents folder holds {os.listdir(documents)}")

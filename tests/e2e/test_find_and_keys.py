@@ -47,7 +47,7 @@ if (location.pathname === '%s' && window.__TARMEL_INTERNALS__.metadata.currentWi
 MODIFIER_KEYS = ("Control", "Shift", "Alt", "Meta")
 
 # On the Abrechnung page: how often its text holds the word (in any letter case), counted by the
-# page itself, and every key that reaches the page.
+# page itself, every key that reaches the page, and each time the page gets the focus.
 COUNT_AND_KEYS = """
 if (location.pathname === '%s') {
   addEventListener('load', function () {
@@ -56,6 +56,7 @@ if (location.pathname === '%s') {
     report({event: 'count', count: count});
   });
   addEventListener('keydown', function (e) { report({event: 'key', key: e.key}); });
+  addEventListener('focus', function () { report({event: 'focus'}); });
 }
 """ % (ABRECHNUNG, WORD.lower())
 
@@ -74,6 +75,15 @@ class FindAndKeysTest(ShellTestCase):
         except AssertionError as failure:
             raise AssertionError(f"{failure}; it shows {self.texts(shell)}") from None
 
+    def close_the_find_bar(self, shell, count, window=None):
+        """Escape closes the find bar of `window` (the main window unless given) and gives its
+        page the focus back; waits until the bar is gone and the page has the focus, so that
+        the next key is the page's."""
+        focused = len(self.desktop.probes("focus"))
+        shell.keys("Escape", window=window)
+        self.wait_for_texts(shell, [], absent=["Suchen", f"{count} von {count}"])
+        self.desktop.wait_for_probe("focus", count=focused + 1)
+
     def test_ctrl_f_finds_and_counts_the_matches_and_escape_gives_the_page_the_focus(self):
         self.desktop.set_page_script(ON_TO_ABRECHNUNG + COUNT_AND_KEYS)
         shell = self.start_on_login_page(accessible=True)
@@ -90,8 +100,7 @@ class FindAndKeysTest(ShellTestCase):
             shell.keys(keys)
             self.wait_for_texts(shell, [f"{place} von {count}"])
 
-        shell.keys("Escape")
-        self.wait_for_texts(shell, [], absent=["Suchen", f"{count} von {count}"])
+        self.close_the_find_bar(shell, count)
         # The page has the focus again: the next key is the page's, and none of the keys that
         # went to the bar (or that the shell took) reached it.
         shell.keys("x")
@@ -138,8 +147,7 @@ class FindAndKeysTest(ShellTestCase):
         self.wait_for_texts(shell, [f"1 von {count}"])
         shell.keys("shift+Return", window=window)
         self.wait_for_texts(shell, [f"{count} von {count}"])
-        shell.keys("Escape", window=window)
-        self.wait_for_texts(shell, [], absent=["Suchen", f"{count} von {count}"])
+        self.close_the_find_bar(shell, count, window)
         shell.keys("x", window=window)
         self.desktop.wait_for_probe("key", key="x")
 

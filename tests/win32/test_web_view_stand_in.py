@@ -25,7 +25,6 @@ USER_AGENT = ('Mozilla/5.0 (Tarmel Desktop) AppleWebKit/537.36 (KHTML, like Geck
               'TarmelDesktop/1.0')
 STARTUP_ERROR = 'Fehler beim Starten von Tarmel ERP: '
 APP_TITLE = 'Tarmel ERP'  # the main window's title, and the title of the shell's message boxes
-WINE_TRAY_TITLE = 'Wine System Tray'
 WEB_VIEW_FAILURE = 'Die Web-Ansicht von Tarmel ERP kann nicht starten'
 
 
@@ -854,10 +853,7 @@ class ShellDrivenByAPerson(unittest.TestCase, DrivenShell):
         wait_until(lambda: 'minimized=1' in self.state(), 15, 'the minimised window')
 
     def restore_from_tray(self):
-        tray = wait_until(lambda: self.desktop.x('xdotool', 'search', '--name', WINE_TRAY_TITLE,
-                                                 check=False).split(), 30, 'the tray')[0]
-        self.desktop.x('xdotool', 'mousemove', '--sync', '--window', tray, '8', '8')
-        self.desktop.x('xdotool', 'click', '1')
+        self.desktop.click_first_tray_icon()
 
     def start_again(self):
         later = self.desktop.start(self.exe, os.path.join(self.folder, 'later.txt'), self.env)

@@ -14,7 +14,6 @@ Known Wine 8 differences, named where they matter:
 """
 
 import os
-import time
 import unittest
 
 from shell_menu import ShellMenu
@@ -25,7 +24,6 @@ PROBE = os.environ["TARMEL_WINDOW_PROBE"]
 ERP_ORIGIN = os.environ["TARMEL_ERP_ORIGIN"]
 SCREENSHOTS = os.environ.get("TARMEL_SCREENSHOT_DIR", "")
 APP_TITLE = "Tarmel ERP"
-WINE_TRAY_TITLE = "Wine System Tray"
 
 # Every entry of the menu that keyboard navigation stops at, per submenu, in order, with what
 # its activation makes the main window's web view do (None: nothing at all).
@@ -49,8 +47,6 @@ MENU = [
                        ("aktualisieren", None)]),
 ]
 QUIT_SUBMENU = 0  # "Beenden": the last entry of Datei, after "Abmelden"
-# How long nothing more may arrive before an item counts as doing nothing.
-QUIET_PERIOD = 1.5
 
 
 def expected_line(effect):
@@ -111,23 +107,25 @@ class Win32ShellTest(unittest.TestCase):
                 self.menu.open(submenu)
                 self.desktop.screenshot(os.path.join(SCREENSHOTS, f"menu-{title}.png"))
                 self.menu.close()
+        # An entry that does nothing is judged by the next request the web view gets: it is
+        # the next entry's (or Ctrl+P's), so nothing came in between.
+        since = len(self.lines())
         for submenu, (title, entries) in enumerate(MENU):
             for entry, (item_id, effect) in enumerate(entries):
                 with self.subTest(item=item_id):
-                    before = len(self.lines())
                     self.menu.choose(submenu, entry)
-                    if effect is None:
-                        time.sleep(QUIET_PERIOD)
-                        self.assertEqual(self.lines()[before:], [])
-                    else:
-                        wait_until(lambda: len(self.lines()) > before, 15, item_id)
-                        self.assertEqual(self.lines()[before:], [expected_line(effect)])
-        before = len(self.lines())
+                    if effect is not None:
+                        self.assert_next_request(since, effect, item_id)
+                        since += 1
         self.menu.bring_forward()
         self.menu.key("ctrl+p")
-        wait_until(lambda: len(self.lines()) > before, 15, "Ctrl+P")
-        self.assertEqual(self.lines()[before:], [expected_line("evaluate window.print()")])
+        self.assert_next_request(since, "evaluate window.print()", "Ctrl+P")
         self.assertIsNone(self.shell.poll())
+
+    def assert_next_request(self, since, effect, what):
+        """The web view's requests after the first `since` are just `effect`'s, from `what`."""
+        wait_until(lambda: len(self.lines()) > since, 15, what)
+        self.assertEqual(self.lines()[since:], [expected_line(effect)], what)
 
     def test_quit_item_ends_with_status_0_without_a_handler_call(self):
         before = len(self.lines())
@@ -140,14 +138,9 @@ class Win32ShellTest(unittest.TestCase):
         self.assertEqual(self.exit_status(), 0)
 
     def test_tray_entry_brings_a_minimised_main_window_forward(self):
-        tray = wait_until(
-            lambda: self.desktop.x("xdotool", "search", "--name", WINE_TRAY_TITLE,
-                                   check=False).split(), 30, "Wine's tray window")[0]
         self.desktop.x("xdotool", "windowminimize", "--sync", self.window)
         wait_until(lambda: "minimized=1" in self.probe("state"), 15, "the minimised window")
-        # The first icon sits in the tray window's top-left cell; a left click there.
-        self.desktop.x("xdotool", "mousemove", "--sync", "--window", tray, "8", "8")
-        self.desktop.x("xdotool", "click", "1")
+        self.desktop.click_first_tray_icon()
         wait_until(lambda: self.probe("state") == "minimized=0 foreground=1 visible=1", 15,
                    "the main window in front")
 

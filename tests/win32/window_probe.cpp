@@ -19,15 +19,18 @@
 //                                   the window's thread: "mode=0|1 foreground=0|1" (in menu
 //                                   mode with this window owning the menu; the window in front),
 //                                   one line per shown popup menu of that thread, "popup <left>
-//                                   <top> <right> <bottom>", and "end"; "gone" and "end" once the
-//                                   window is not there. One run serves a whole test: starting a
-//                                   Wine program takes longer than a key's effect.
+//                                   <top> <right> <bottom> <selected top> <selected bottom>" (the
+//                                   highlighted entry's rows on the screen, "-1 -1" when none is),
+//                                   and "end"; "gone" and "end" once the window is not there. One
+//                                   run serves a whole test: starting a Wine program takes longer
+//                                   than a key's effect.
 // A window that is not there ends the run with status 2.
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -90,6 +93,56 @@ struct PopupMenus {
   std::wstring lines;
 };
 
+// The screen rows [top, bottom) of `rect` that the highlighted entry of a shown popup menu
+// covers: rows whose pixels are mostly the highlight colour, read from the screen. Wine keeps a
+// menu's items in the process that made it (GetMenuState and MN_GETHMENU's handle fail for
+// another process's menu), so the highlight that the menu draws is what tells the entry.
+// {-1, -1} when no row is highlighted.
+std::pair<long, long> highlighted_rows(const RECT& rect) {
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  if (width <= 0 || height <= 0) return {-1, -1};
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof(format.bmiHeader);
+  format.bmiHeader.biWidth = width;
+  format.bmiHeader.biHeight = -height;  // top-down rows
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+  std::pair<long, long> rows{-1, -1};
+  if (bitmap && bits) {
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    SelectObject(memory, previous);
+    // A classic menu highlights with COLOR_HIGHLIGHT, a flat one with COLOR_MENUHILIGHT.
+    auto as_pixel = [](COLORREF colour) {
+      return static_cast<DWORD>(GetRValue(colour)) << 16 |
+             static_cast<DWORD>(GetGValue(colour)) << 8 | GetBValue(colour);
+    };
+    const DWORD highlight = as_pixel(GetSysColor(COLOR_HIGHLIGHT));
+    const DWORD flat_highlight = as_pixel(GetSysColor(COLOR_MENUHILIGHT));
+    const auto* pixels = static_cast<const DWORD*>(bits);
+    for (int y = 0; y < height; ++y) {
+      int lit = 0;
+      for (int x = 0; x < width; ++x) {
+        const DWORD pixel = pixels[y * width + x] & 0xFFFFFF;
+        if (pixel == highlight || pixel == flat_highlight) ++lit;
+      }
+      if (2 * lit < width) continue;
+      if (rows.first < 0) rows.first = rect.top + y;
+      rows.second = rect.top + y + 1;
+    }
+  }
+  if (bitmap) DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return rows;
+}
+
 BOOL CALLBACK collect_popup_menu(HWND candidate, LPARAM found) {
   auto* popups = reinterpret_cast<PopupMenus*>(found);
   wchar_t class_name[16] = {};
@@ -100,14 +153,15 @@ BOOL CALLBACK collect_popup_menu(HWND candidate, LPARAM found) {
   RECT rect{};
   GetWindowRect(candidate, &rect);
   popups->lines += L"popup " + std::to_wstring(rect.left) + L" " + std::to_wstring(rect.top) +
-                   L" " + std::to_wstring(rect.right) + L" " + std::to_wstring(rect.bottom) + L"\n";
+                   L" " + std::to_wstring(rect.right) + L" " + std::to_wstring(rect.bottom);
+  const auto [selected_top, selected_bottom] = highlighted_rows(rect);
+  popups->lines +=
+      L" " + std::to_wstring(selected_top) + L" " + std::to_wstring(selected_bottom) + L"\n";
   return TRUE;
 }
 
 // GetGUIThreadInfo answers for another process's thread: the window manager keeps the menu
-// state per thread. (Which entry is highlighted cannot be read from here: Wine keeps a menu's
-// items in the process that made it, and GetMenuBarInfo and GetMenuItemCount fail for another
-// process's menu.)
+// state per thread. Which entry is highlighted is read from the screen (highlighted_rows).
 void print_menu_state(const wchar_t* title) {
   HWND window = find_shell_window(title);
   if (!window) {

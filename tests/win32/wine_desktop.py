@@ -11,6 +11,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 from x_desktop import XDesktop, wait_until  # noqa: E402,F401 (wait_until: for the tests)
 
 WINE_PREFIX = os.environ["WINEPREFIX"]
+# Wine's notification area under a plain X window manager: a window of its own that holds the
+# icons, the first in its top-left cell.
+WINE_TRAY_TITLE = "Wine System Tray"
+FIRST_TRAY_ICON = ("8", "8")
+# How long Wine gets to show a tray icon on a loaded machine.
+TRAY_TIMEOUT = 30
 
 
 class WineDesktop(XDesktop):
@@ -40,6 +46,16 @@ class WineDesktop(XDesktop):
         with open(stderr_path, "w") as stderr:
             return self._spawn(["wine", executable], env=self.env(**(extra_env or {})),
                                stdout=subprocess.DEVNULL, stderr=stderr)
+
+    def click_first_tray_icon(self):
+        """Left-clicks the first icon in Wine's tray. Wine shows (maps) its tray window only
+        once it holds an icon, so the click waits until the window is shown; the caller waits
+        for the click's effect."""
+        tray = wait_until(lambda: self.x("xdotool", "search", "--onlyvisible", "--name",
+                                         f"^{WINE_TRAY_TITLE}$", check=False).split(),
+                          TRAY_TIMEOUT, "Wine's tray window showing an icon")[0]
+        self.x("xdotool", "mousemove", "--sync", "--window", tray, *FIRST_TRAY_ICON)
+        self.x("xdotool", "click", "1")
 
     def close(self):
         # The prefix's wineserver outlives the programs; it ends here, before the X server.
