@@ -1,6 +1,9 @@
 #include "platform/gtk/desktop_notifications.h"
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 #include <cstdio>
 #include <map>
@@ -113,6 +116,19 @@ class DesktopNotifications {
     instance().forget(id);
   }
 
+  // The person clicked the notification: the window comes forward as after a click in it. A
+  // window manager that keeps windows from taking the focus on their own compares the request's
+  // time with the person's last action; on X11 the server's present time stands for the click,
+  // which the notification service saw, not this program.
+  static void bring_forward(GtkWindow* window) {
+    guint32 time = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+    GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window));
+    if (shown && GDK_IS_X11_WINDOW(shown)) time = gdk_x11_get_server_time(shown);
+#endif
+    gtk_window_present_with_time(window, time);
+  }
+
   static void on_action(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                         GVariant* parameters, gpointer) {
     guint32 id = 0;
@@ -122,7 +138,7 @@ class DesktopNotifications {
     if (found == instance().shown_.end() || g_strcmp0(action, DEFAULT_ACTION) != 0) return;
     if (GObject* web_view = G_OBJECT(g_weak_ref_get(&found->second->web_view))) {
       GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(web_view));
-      if (GTK_IS_WINDOW(window)) gtk_window_present(GTK_WINDOW(window));
+      if (GTK_IS_WINDOW(window)) bring_forward(GTK_WINDOW(window));
       g_object_unref(web_view);
     }
     webkit_notification_clicked(found->second->notification);
