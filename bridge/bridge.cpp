@@ -10,8 +10,8 @@
 #include "bridge/posted_message_reader.h"
 #include "bridge/protocol_request_reader.h"
 #include "bridge/protocol_response.h"
-#include "platform/popup_admission.h"
 #include "platform/protocol_urls.h"
+#include "platform/web_view/popup_admission.h"
 
 namespace tarmel::bridge {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/protocol_request.h"
+#include "platform/web_view/protocol_request.h"
 #include "platform/web_view_hooks.h"
 
 namespace tarmel::bridge {
 
-// The value of the first header named `name`, or null (platform/protocol_request.h).
+// The value of the first header named `name`, or null (platform/web_view/protocol_request.h).
 using platform::find_header;
 
 // True when `value` holds only visible ASCII, spaces and tabs: what a header value must be to be

@@ -1,7 +1,7 @@
 #include "bridge/origin_class.h"
 
-#include "platform/protocol_origin.h"
 #include "platform/protocol_urls.h"
+#include "platform/web_view/protocol_origin.h"
 
 namespace tarmel::bridge {
 

@@ -18,7 +18,7 @@ class LocalContent {
 
   // Local when (a) the URL is an address of the asset protocol, (b) it lies under the
   // application's own URL, or (c) it is an address of one of the registered protocols. An
-  // address of a protocol is recognised by exact origin (platform/protocol_origin.h): a
+  // address of a protocol is recognised by exact origin (platform/web_view/protocol_origin.h): a
   // look-alike with another port or with user info is remote.
   bool contains(const url::Url& caller) const;
 

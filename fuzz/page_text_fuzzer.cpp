@@ -23,12 +23,12 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/page_text_checks.h"
-#include "platform/display_text.h"
-#include "platform/download_file_name.h"
-#include "platform/foreign_page_notice.h"
-#include "platform/popup_admission.h"
-#include "platform/popup_window.h"
-#include "platform/web_view_controller.h"
+#include "platform/web_view/display_text.h"
+#include "platform/web_view/download_file_name.h"
+#include "platform/web_view/foreign_page_notice.h"
+#include "platform/web_view/popup_admission.h"
+#include "platform/web_view/popup_window.h"
+#include "platform/web_view/web_view_controller.h"
 #include "support/percent_encoding.h"
 #include "support/url/url.h"
 

@@ -17,7 +17,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/page_text_checks.h"
-#include "platform/popup_admission.h"
+#include "platform/web_view/popup_admission.h"
 #include "support/url/url.h"
 
 namespace {

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/protocol_origin.h"
-#include "platform/protocol_request.h"
 #include "platform/protocol_urls.h"
+#include "platform/web_view/protocol_origin.h"
+#include "platform/web_view/protocol_request.h"
 #include "platform/web_view_hooks.h"
 #include "support/url/url.h"
 

@@ -35,12 +35,12 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/page_text_checks.h"
-#include "platform/page_recovery.h"
-#include "platform/popup_admission.h"
-#include "platform/protocol_origin.h"
 #include "platform/protocol_urls.h"
-#include "platform/web_view_controller.h"
-#include "platform/zoom_steps.h"
+#include "platform/web_view/page_recovery.h"
+#include "platform/web_view/popup_admission.h"
+#include "platform/web_view/protocol_origin.h"
+#include "platform/web_view/web_view_controller.h"
+#include "platform/web_view/zoom_steps.h"
 #include "support/url/url.h"
 #include "tests/support/recording_web_view_driver.h"
 

@@ -8,10 +8,10 @@
 #include <optional>
 #include <utility>
 
-#include "platform/download_file_name.h"
-#include "platform/download_folder.h"
-#include "platform/download_opening.h"
 #include "platform/gtk/web_view_driver.h"
+#include "platform/web_view/download_file_name.h"
+#include "platform/web_view/download_folder.h"
+#include "platform/web_view/download_opening.h"
 
 namespace tarmel::platform::gtk {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/web_view_controller.h"
+#include "platform/web_view/web_view_controller.h"
 
 namespace tarmel::platform::gtk {
 

@@ -1,14 +1,14 @@
 // The bar below a window's web view that finds text in its page: a field ("Suchen"), the
 // count ("3 von 12", "Keine Treffer"), buttons for the previous and the next match and one that
 // closes the bar. WebKitFindController marks the matches in the page and moves between them,
-// wrapping at the ends; platform/find_matches.h follows which one is current. Hidden until
+// wrapping at the ends; platform/web_view/find_matches.h follows which one is current. Hidden until
 // opened.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "platform/find_matches.h"
+#include "platform/web_view/find_matches.h"
 
 namespace tarmel::platform::gtk {
 

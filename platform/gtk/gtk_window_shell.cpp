@@ -8,8 +8,8 @@
 #include "platform/gtk/page_bridge_plumbing.h"
 #include "platform/gtk/posted_message_channel.h"
 #include "platform/gtk/web_view_driver.h"
-#include "platform/popup_admission.h"
-#include "platform/popup_window.h"
+#include "platform/web_view/popup_admission.h"
+#include "platform/web_view/popup_window.h"
 #include "platform/window_creation_check.h"
 
 namespace tarmel::platform::gtk {

@@ -15,7 +15,7 @@
 #include "platform/gtk/shell_window.h"
 #include "platform/gtk/tray_entry.h"
 #include "platform/gtk/web_view_factory.h"
-#include "platform/popup_window.h"
+#include "platform/web_view/popup_window.h"
 #include "platform/window_shell.h"
 
 namespace tarmel::platform::gtk {

@@ -11,8 +11,8 @@
 
 #include "platform/gtk/posted_message_channel.h"
 #include "platform/gtk/web_view_driver.h"
-#include "platform/protocol_request.h"
 #include "platform/protocol_urls.h"
+#include "platform/web_view/protocol_request.h"
 
 namespace tarmel::platform::gtk {
 namespace {

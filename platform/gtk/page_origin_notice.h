@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/foreign_page_notice.h"
+#include "platform/web_view/foreign_page_notice.h"
 
 namespace tarmel::platform::gtk {
 

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "platform/gtk/web_view_driver.h"
-#include "platform/page_permission_memory.h"
-#include "platform/page_permission_rule.h"
+#include "platform/web_view/page_permission_memory.h"
+#include "platform/web_view/page_permission_rule.h"
 
 namespace tarmel::platform::gtk {
 namespace {

@@ -1,7 +1,7 @@
 // Pages' requests for the camera, the microphone, notifications, the clipboard and the device
-// list on WebKitGTK: judged by the toolkit-free rule (platform/page_permission_rule.h),
-// answered from the remembered answers (platform/page_permission_memory.h) or put to the person
-// as a question in the page's window. The Permissions API and the engine's notification
+// list on WebKitGTK: judged by the toolkit-free rule (platform/web_view/page_permission_rule.h),
+// answered from the remembered answers (platform/web_view/page_permission_memory.h) or put to the
+// person as a question in the page's window. The Permissions API and the engine's notification
 // permissions report the same remembered answers.
 //
 // The lasting profile's answers are kept in a file in its data folder; a private window's are

@@ -1,5 +1,5 @@
 // Tells a web view's controller when its page is lost: the web process ended, or a top-level
-// load failed (the controller decides what follows, platform/web_view_controller.h).
+// load failed (the controller decides what follows, platform/web_view/web_view_controller.h).
 #pragma once
 
 #include <webkit2/webkit2.h>

@@ -1,6 +1,6 @@
 #include "platform/gtk/permission_question.h"
 
-#include "platform/page_permission_rule.h"
+#include "platform/web_view/page_permission_rule.h"
 
 namespace tarmel::platform::gtk {
 namespace {

@@ -5,10 +5,10 @@
 #include <optional>
 #include <utility>
 
-#include "platform/display_text.h"
 #include "platform/gtk/page_bridge_plumbing.h"
 #include "platform/gtk/web_view_driver.h"
-#include "platform/page_keys.h"
+#include "platform/web_view/display_text.h"
+#include "platform/web_view/page_keys.h"
 #include "platform/window_placement.h"
 
 namespace tarmel::platform::gtk {

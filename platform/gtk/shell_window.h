@@ -19,7 +19,7 @@
 #include "platform/gtk/page_origin_notice.h"
 #include "platform/gtk/permission_question.h"
 #include "platform/icon.h"
-#include "platform/popup_window.h"
+#include "platform/web_view/popup_window.h"
 #include "platform/window_shell.h"
 
 namespace tarmel::platform::gtk {

@@ -1,5 +1,5 @@
-// Each web view's link to its toolkit-free controller (platform/web_view_controller.h): the
-// controller is kept with the web view, and what it asks of the back end is carried out on
+// Each web view's link to its toolkit-free controller (platform/web_view/web_view_controller.h):
+// the controller is kept with the web view, and what it asks of the back end is carried out on
 // WebKitGTK here.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/web_view_controller.h"
+#include "platform/web_view/web_view_controller.h"
 
 namespace tarmel::platform::gtk {
 

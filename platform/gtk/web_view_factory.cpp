@@ -9,8 +9,8 @@
 #include "platform/gtk/posted_message_channel.h"
 #include "platform/gtk/program_language.h"
 #include "platform/gtk/web_process_extension_folder.h"
-#include "platform/page_permission_memory.h"
-#include "platform/popup_admission.h"
+#include "platform/web_view/page_permission_memory.h"
+#include "platform/web_view/popup_admission.h"
 
 namespace tarmel::platform::gtk {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/download_opening.h"
+#include "platform/web_view/download_opening.h"
 #include "platform/win32/com_handler.h"
 #include "platform/win32/com_text.h"
 #include "platform/win32/wide_text.h"

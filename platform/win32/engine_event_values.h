@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/page_recovery.h"
-#include "platform/web_view_controller.h"
+#include "platform/web_view/page_recovery.h"
+#include "platform/web_view/web_view_controller.h"
 #include "platform/win32/webview2_sdk.h"
 
 namespace tarmel::platform::win32 {

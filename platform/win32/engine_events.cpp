@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/page_keys.h"
+#include "platform/web_view/page_keys.h"
 #include "platform/win32/com_handler.h"
 #include "platform/win32/com_text.h"
 #include "platform/win32/engine_event_values.h"

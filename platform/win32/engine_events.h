@@ -1,12 +1,12 @@
 // The runtime's events of one web view, handed to the web view's controller as plain values
-// (platform/web_view_controller.h); what an event's handler must answer at once (a cancelled
-// navigation) is answered from the controller's decision.
+// (platform/web_view/web_view_controller.h); what an event's handler must answer at once (a
+// cancelled navigation) is answered from the controller's decision.
 #pragma once
 
 #include <functional>
 #include <memory>
 
-#include "platform/web_view_controller.h"
+#include "platform/web_view/web_view_controller.h"
 #include "platform/win32/webview2_sdk.h"
 
 namespace tarmel::platform::win32 {

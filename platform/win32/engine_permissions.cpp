@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/page_permission_rule.h"
+#include "platform/web_view/page_permission_rule.h"
 #include "platform/win32/com_handler.h"
 #include "platform/win32/com_text.h"
 #include "support/url/url.h"

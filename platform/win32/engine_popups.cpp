@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/popup_admission.h"
+#include "platform/web_view/popup_admission.h"
 #include "platform/win32/com_handler.h"
 #include "platform/win32/com_text.h"
 

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "platform/failure_report.h"
-#include "platform/web_view_controller.h"
+#include "platform/web_view/web_view_controller.h"
+#include "platform/web_view/zoom_steps.h"
 #include "platform/win32/com_handler.h"
 #include "platform/win32/com_text.h"
 #include "platform/win32/engine_downloads.h"
@@ -26,7 +27,6 @@
 #include "platform/win32/web_view_page_bridge.h"
 #include "platform/win32/web_view_runtime.h"
 #include "platform/win32/wide_text.h"
-#include "platform/zoom_steps.h"
 
 namespace tarmel::platform::win32 {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/page_permission_rule.h"
+#include "platform/web_view/page_permission_rule.h"
 #include "platform/win32/wide_text.h"
 
 namespace tarmel::platform::win32 {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/popup_window.h"
-#include "platform/web_view_controller.h"
+#include "platform/web_view/popup_window.h"
+#include "platform/web_view/web_view_controller.h"
 #include "platform/win32/web_view_host.h"
 #include "platform/window_shell.h"
 #include "support/result.h"
@@ -45,7 +45,7 @@ class ShellWindow {
   LogicalSize logical_client_size() const;
   // Where the window is, in logical pixels: its frame's top-left corner and its client size.
   ScreenRectangle logical_place() const;
-  // Places a pop-up where its page asked (platform/popup_window.h: `requested` in logical
+  // Places a pop-up where its page asked (platform/web_view/popup_window.h: `requested` in logical
   // pixels, 0 where not asked, `fallback` the size then), wholly on its monitor's work area;
   // kept off `opener` (logical_place) when given (keep_off_opener).
   void place_as_popup(const ScreenRectangle& requested, LogicalSize fallback,

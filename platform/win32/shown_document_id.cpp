@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/web_view_controller.h"
+#include "platform/web_view/web_view_controller.h"
 #include "platform/win32/com_handler.h"
 #include "platform/win32/wide_text.h"
 

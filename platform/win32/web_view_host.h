@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/web_view_controller.h"
+#include "platform/web_view/web_view_controller.h"
 #include "platform/web_view_hooks.h"
 #include "platform/window_shell.h"
 #include "support/result.h"

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/protocol_origin.h"
-#include "platform/protocol_request.h"
 #include "platform/protocol_urls.h"
+#include "platform/web_view/protocol_origin.h"
+#include "platform/web_view/protocol_request.h"
 #include "platform/win32/com_handler.h"
 #include "platform/win32/com_text.h"
 #include "platform/win32/wide_text.h"

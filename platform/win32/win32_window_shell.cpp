@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/display_text.h"
-#include "platform/popup_admission.h"
-#include "platform/popup_window.h"
+#include "platform/web_view/display_text.h"
+#include "platform/web_view/popup_admission.h"
+#include "platform/web_view/popup_window.h"
 #include "platform/win32/failure_notice.h"
 #include "platform/win32/profile_folder.h"
 #include "platform/win32/single_instance.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/application.h"
-#include "platform/popup_window.h"
+#include "platform/web_view/popup_window.h"
 #include "platform/win32/app_menu.h"
 #include "platform/win32/shell_window.h"
 #include "platform/win32/tray_entry.h"

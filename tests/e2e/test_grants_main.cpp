@@ -18,8 +18,8 @@
 #include "bridge/bridge.h"
 #include "bridge/page_interface.h"
 #include "context/build_settings.h"
-#include "platform/page_recovery.h"
 #include "platform/protocol_urls.h"
+#include "platform/web_view/page_recovery.h"
 #include "src/shell_assembly.h"
 
 namespace tarmel {

@@ -1,6 +1,6 @@
-// A web view's back end for tests of its controller (platform/web_view_controller.h): the driver
-// writes down every call the controller makes of it, in order, and the hooks write down what the
-// page bridge hears. Shared by the controller's unit tests and its fuzzer.
+// A web view's back end for tests of its controller (platform/web_view/web_view_controller.h): the
+// driver writes down every call the controller makes of it, in order, and the hooks write down what
+// the page bridge hears. Shared by the controller's unit tests and its fuzzer.
 #pragma once
 
 #include <chrono>
@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/web_view_controller.h"
-#include "platform/zoom_steps.h"
+#include "platform/web_view/web_view_controller.h"
+#include "platform/web_view/zoom_steps.h"
 
 namespace tarmel::testing {
 

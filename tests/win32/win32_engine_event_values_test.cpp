@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/page_recovery.h"
+#include "platform/web_view/page_recovery.h"
 #include "platform/win32/engine_event_values.h"
 
 namespace tarmel::platform::win32 {

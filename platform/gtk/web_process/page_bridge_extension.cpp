@@ -12,7 +12,7 @@
 
 #include "platform/gtk/posted_message_channel.h"
 #include "platform/page_intrinsics.h"
-#include "platform/scripted_print.h"
+#include "platform/web_view/scripted_print.h"
 #include "platform/web_view_hooks.h"
 
 namespace {

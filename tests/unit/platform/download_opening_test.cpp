@@ -1,4 +1,4 @@
-#include "platform/download_opening.h"
+#include "platform/web_view/download_opening.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/download_start.h"
+#include "platform/web_view/download_start.h"
 
 #include <gtest/gtest.h>
 

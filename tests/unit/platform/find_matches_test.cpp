@@ -1,4 +1,4 @@
-#include "platform/find_matches.h"
+#include "platform/web_view/find_matches.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/foreign_page_notice.h"
+#include "platform/web_view/foreign_page_notice.h"
 
 #include <gtest/gtest.h>
 

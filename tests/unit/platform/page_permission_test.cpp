@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/page_permission_memory.h"
-#include "platform/page_permission_rule.h"
+#include "platform/web_view/page_permission_memory.h"
+#include "platform/web_view/page_permission_rule.h"
 
 namespace tarmel::platform {
 namespace {

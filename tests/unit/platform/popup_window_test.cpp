@@ -1,4 +1,4 @@
-#include "platform/popup_window.h"
+#include "platform/web_view/popup_window.h"
 
 #include <gtest/gtest.h>
 

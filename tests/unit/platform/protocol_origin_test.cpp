@@ -1,4 +1,4 @@
-#include "platform/protocol_origin.h"
+#include "platform/web_view/protocol_origin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/web_view_controller.h"
+#include "platform/web_view/web_view_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/display_text.h"
-#include "platform/popup_admission.h"
 #include "platform/protocol_urls.h"
-#include "platform/zoom_steps.h"
+#include "platform/web_view/display_text.h"
+#include "platform/web_view/popup_admission.h"
+#include "platform/web_view/zoom_steps.h"
 #include "tests/support/recording_web_view_driver.h"
 
 namespace tarmel::platform {

@@ -1,4 +1,4 @@
-#include "platform/zoom_steps.h"
+#include "platform/web_view/zoom_steps.h"
 
 #include <gtest/gtest.h>
 

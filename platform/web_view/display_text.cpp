@@ -1,4 +1,4 @@
-#include "platform/display_text.h"
+#include "platform/web_view/display_text.h"
 
 #include "support/percent_encoding.h"
 

@@ -1,4 +1,4 @@
-#include "platform/popup_admission.h"
+#include "platform/web_view/popup_admission.h"
 
 #include "support/url/url.h"
 

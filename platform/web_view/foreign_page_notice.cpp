@@ -1,6 +1,6 @@
-#include "platform/foreign_page_notice.h"
+#include "platform/web_view/foreign_page_notice.h"
 
-#include "platform/popup_admission.h"
+#include "platform/web_view/popup_admission.h"
 
 namespace tarmel::platform {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/popup_window.h"
+#include "platform/web_view/popup_window.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
 
-#include "platform/popup_admission.h"
+#include "platform/web_view/popup_admission.h"
 #include "platform/window_placement.h"
 
 namespace tarmel::platform {

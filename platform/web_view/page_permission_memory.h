@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/page_permission_rule.h"
+#include "platform/web_view/page_permission_rule.h"
 
 namespace tarmel::platform {
 

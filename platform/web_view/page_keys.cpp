@@ -1,4 +1,4 @@
-#include "platform/page_keys.h"
+#include "platform/web_view/page_keys.h"
 
 #include <string_view>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "platform/protocol_request.h"
+#include "platform/web_view/protocol_request.h"
 
 namespace tarmel::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/page_permission_memory.h"
+#include "platform/web_view/page_permission_memory.h"
 
 #include "support/url/url.h"
 

@@ -1,17 +1,17 @@
-#include "platform/web_view_controller.h"
+#include "platform/web_view/web_view_controller.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "platform/display_text.h"
-#include "platform/download_file_name.h"
-#include "platform/download_opening.h"
-#include "platform/download_start.h"
-#include "platform/popup_admission.h"
-#include "platform/popup_window.h"
-#include "platform/protocol_origin.h"
 #include "platform/protocol_urls.h"
-#include "platform/zoom_steps.h"
+#include "platform/web_view/display_text.h"
+#include "platform/web_view/download_file_name.h"
+#include "platform/web_view/download_opening.h"
+#include "platform/web_view/download_start.h"
+#include "platform/web_view/popup_admission.h"
+#include "platform/web_view/popup_window.h"
+#include "platform/web_view/protocol_origin.h"
+#include "platform/web_view/zoom_steps.h"
 
 namespace tarmel::platform {
 namespace {

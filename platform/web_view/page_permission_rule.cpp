@@ -1,8 +1,8 @@
-#include "platform/page_permission_rule.h"
+#include "platform/web_view/page_permission_rule.h"
 
 #include <vector>
 
-#include "platform/popup_admission.h"
+#include "platform/web_view/popup_admission.h"
 #include "support/url/url.h"
 
 namespace tarmel::platform {

@@ -1,4 +1,4 @@
-#include "platform/scripted_print.h"
+#include "platform/web_view/scripted_print.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "platform/download_file_name.h"
+#include "platform/web_view/download_file_name.h"
 
 #include "support/utf8.h"
 

@@ -1,4 +1,4 @@
-#include "platform/download_folder.h"
+#include "platform/web_view/download_folder.h"
 
 namespace tarmel::platform {
 namespace {

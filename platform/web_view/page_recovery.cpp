@@ -1,9 +1,9 @@
-#include "platform/page_recovery.h"
+#include "platform/web_view/page_recovery.h"
 
 #include <iterator>
 
-#include "platform/protocol_origin.h"
 #include "platform/protocol_urls.h"
+#include "platform/web_view/protocol_origin.h"
 #include "support/percent_encoding.h"
 #include "support/url/url.h"
 

@@ -21,10 +21,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/foreign_page_notice.h"
-#include "platform/page_keys.h"
-#include "platform/page_permission_rule.h"
-#include "platform/page_recovery.h"
+#include "platform/web_view/foreign_page_notice.h"
+#include "platform/web_view/page_keys.h"
+#include "platform/web_view/page_permission_rule.h"
+#include "platform/web_view/page_recovery.h"
 #include "platform/web_view_hooks.h"
 
 namespace tarmel::platform {
@@ -48,7 +48,7 @@ struct DownloadEnd {
   // Why it failed, in the person's words (download_failure_text); nothing when it was saved.
   std::optional<std::string> failure;
   // What the saved file holds is a program, a script or a launcher, as the back end's desktop
-  // takes it from its content (platform/download_opening.h).
+  // takes it from its content (platform/web_view/download_opening.h).
   bool runnable_content = false;
 };
 
