@@ -10,7 +10,7 @@ scripts/setup-deps.sh
 cmake --preset ci
 cmake --build --preset ci -j "$(nproc)"
 mkdir -p build/ci
-ctest --preset ci 2>&1 | tee build/ci/ctest.log
+ctest --preset ci --output-on-failure 2>&1 | tee build/ci/ctest.log
 # A configure that left out the end-to-end tests still passes ctest: the run counts only if it
 # ran them. ctest closes with a time summary per label, "e2e = ... (N tests)".
 e2e_tests=$(sed -nE 's/^e2e +=.*\(([0-9]+) tests?\)$/\1/p' build/ci/ctest.log)
