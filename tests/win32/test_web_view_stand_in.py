@@ -810,9 +810,8 @@ class DrivenShell(RuntimeRules):
         self.env = {'STAND_IN_LOG': windows_name(self.log), 'STAND_IN_SCENARIO': scenario}
         self.shell = self.desktop.start(self.exe, os.path.join(self.folder, 'stderr.txt'),
                                         self.env)
-        self.window = wait_until(
-            lambda: self.desktop.x('xdotool', 'search', '--name', f'^{APP_TITLE}$',
-                                   check=False).split(), 60, 'the main window')[0]
+        self.window = self.desktop.wait_for_window(self.shell, APP_TITLE,
+                                                   os.path.join(self.folder, 'stderr.txt'))
         wait_until(lambda: self.events('navigate', view=1), 60, 'the login page')
 
     def records(self):

@@ -62,9 +62,7 @@ class Win32ShellTest(unittest.TestCase):
         self.addCleanup(self.desktop.close)
         self.stderr_path = os.path.join(self.desktop.dir, "shell.err")
         self.shell = self.desktop.start(SHELL, self.stderr_path)
-        self.window = wait_until(
-            lambda: self.desktop.x("xdotool", "search", "--name", f"^{APP_TITLE}$",
-                                   check=False).split(), 60, "the main window")[0]
+        self.window = self.desktop.wait_for_window(self.shell, APP_TITLE, self.stderr_path)
         wait_until(lambda: self.probe("state").endswith("visible=1"), 30, "a visible window")
         self.menu = ShellMenu(self.desktop, PROBE, APP_TITLE, self.window)
 

@@ -47,6 +47,29 @@ class WineDesktop(XDesktop):
             return self._spawn(["wine", executable], env=self.env(**(extra_env or {})),
                                stdout=subprocess.DEVNULL, stderr=stderr)
 
+    def wait_for_window(self, program, title, stderr_path, timeout=60):
+        """The X window id of `program`'s first window titled exactly `title`. Fails at once when
+        the program ends first, and on either failure names its exit status, what it wrote to
+        standard error and the windows on the screen, so that a window that never came says why."""
+        def shown_or_ended():
+            if program.poll() is not None:
+                return "ended"
+            return self.x("xdotool", "search", "--name", f"^{title}$", check=False).split()
+        try:
+            found = wait_until(shown_or_ended, timeout, f"the window {title!r}")
+        except AssertionError as timeout_error:
+            found = timeout_error
+        if isinstance(found, list):
+            return found[0]
+        with open(stderr_path, encoding="utf-8", errors="replace") as stderr:
+            written = stderr.read()
+        windows = self.x("wmctrl", "-l", check=False)
+        raise AssertionError(
+            f"no window {title!r}: " + ("the program ended with status "
+                                         f"{program.returncode}" if found == "ended"
+                                         else str(found)) +
+            f"\nits standard error:\n{written}\nthe windows on the screen:\n{windows}")
+
     def click_first_tray_icon(self):
         """Left-clicks the first icon in Wine's tray. Wine shows (maps) its tray window only
         once it holds an icon, so the click waits until the window is shown; the caller waits
