@@ -6,6 +6,7 @@ import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -1268,6 +1269,45 @@ class PageWindowsAndKeys(unittest.TestCase, DrivenShell):
         self.assertTrue(left - main_left >= 48 and top - main_top >= 48, places)
         self.assertTrue(work[0] <= left < right <= work[2] and work[1] <= top < bottom <= work[3],
                         places)
+        self.assert_kept_the_runtime_rules(records)
+
+
+class ADayOfUse(unittest.TestCase, DrivenShell, DownloadsFolder):
+    """A counter day compressed (the stand-in's "day-cycles"): 200 receipts in windows of their
+    own, 50 private windows each replaced once, 50 exports and 10 exits of the browser process.
+    After every cycle the runtime's objects alive, the web views and the shell's windows are
+    back at their level as the shell stood after its start (nothing of it is made once and kept
+    on first use), and at the end the process has given back every object it was handed."""
+
+    def test_nothing_is_left_behind_after_a_day(self):
+        self.use_downloads_folder()
+        self.start_shell('day-cycles')
+        wait_until(lambda: self.events('day_done') or self.events('cycle_stuck'), 1200,
+                   'the end of the day')
+        records = self.quit_through_the_menu()
+        self.assertEqual(matching(records, 'cycle_stuck'), [])
+        self.assertEqual(len(matching(records, 'new_window_decided', outcome='new_web_view')),
+                         200)
+        self.assertEqual(len(matching(records, 'controller_requested', in_private=True)), 100)
+        self.assertEqual(len(matching(records, 'download_state', state=2)), 50)  # COMPLETED
+        self.assertEqual(len(matching(records, 'environment')), 11)
+        cycles = matching(records, 'cycle')
+        self.assertEqual([c['cycle'] for c in cycles], list(range(201)))
+        self.assertEqual([c['cycle'] for c in cycles if not c['settled']], [])
+
+        def counts(cycle):
+            return {'objects': cycle['objects'], 'web views': cycle['web_views'],
+                    'windows': cycle['windows'], **cycle['by_type']}
+        level = counts(cycles[0])
+        for cycle in cycles[1:]:
+            grown = {name: (level.get(name, 0), value)
+                     for name, value in counts(cycle).items() if value != level.get(name, 0)}
+            grown.update({name: (value, 0) for name, value in level.items()
+                          if name not in counts(cycle)})
+            self.assertEqual(grown, {}, f'(level, count) after cycle {cycle["cycle"]}')
+        print(f'\na day of use: {len(cycles) - 1} cycles, each back at the level after start: '
+              f'{level["objects"]} objects of the runtime, {level["web views"]} web view(s), '
+              f'{level["windows"]} windows', file=sys.stderr)
         self.assert_kept_the_runtime_rules(records)
 
 

@@ -83,19 +83,25 @@ Counted::~Counted() {
   live_objects().erase(this);
 }
 
-void report_unreleased_objects() {
-  if (ending.exchange(true)) return;
+std::map<std::string, int> live_object_counts() {
   std::map<std::string, int> alive;
-  {
-    std::lock_guard lock(live_mutex());
-    for (Counted* object : live_objects()) ++alive[readable_type(object)];
-  }
+  std::lock_guard lock(live_mutex());
+  for (Counted* object : live_objects()) ++alive[readable_type(object)];
+  return alive;
+}
+
+std::string json_counts(const std::map<std::string, int>& counts) {
   std::string list = "{";
-  for (const auto& [type, count] : alive) {
+  for (const auto& [type, count] : counts) {
     if (list.size() > 1) list += ",";
     list += json_text(type) + ":" + std::to_string(count);
   }
-  record("process_end", {{"unreleased", list + "}"}});
+  return list + "}";
+}
+
+void report_unreleased_objects() {
+  if (ending.exchange(true)) return;
+  record("process_end", {{"unreleased", json_counts(live_object_counts())}});
 }
 
 }  // namespace stand_in

@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <map>
 #include <string>
 
 #include "platform/win32/webview2_sdk.h"
@@ -31,6 +32,11 @@ std::string apartment_of_calling_thread();
 // S_OK when the calling thread may call the runtime's objects; otherwise the documented error,
 // after recording a violation of `call`.
 HRESULT check_thread(const char* call);
+
+// The objects alive now, by readable type name.
+std::map<std::string, int> live_object_counts();
+// `counts` as a JSON object of type name to count.
+std::string json_counts(const std::map<std::string, int>& counts);
 
 // Records the objects still alive, once, when the process ends.
 void report_unreleased_objects();

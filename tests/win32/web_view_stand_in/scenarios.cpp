@@ -167,6 +167,12 @@ constexpr Scenario SCENARIOS[] = {
      "a dedicated worker without Origin, two more windows, calls of a service and a shared "
      "worker, a call without body stream, a body over the cap, requests of frames, workers and "
      "look-alike hosts, a message of the previous document), one step after another"},
+    {"day-cycles",
+     "instead of the page calls: 200 cycles of a counter day, each once the one before settled: "
+     "a receipt opened in a window of its own from a click on the ERP page and closed by the "
+     "person; every 4th cycle a private window opened, opened again under its label and closed, "
+     "and an ERP export saved; every 20th the browser process exits; the objects alive and the "
+     "windows recorded after each cycle, then \"day_done\""},
     {"unanswerable-requests",
      "instead of the page calls: ERP page calls over the \"ipc\" host while GetDeferral fails "
      "(E_FAIL), and while the first CreateWebResourceResponse fails (E_OUTOFMEMORY)"},

@@ -718,6 +718,9 @@ struct DownloadRequest {
 // How long an interrupted download that resumes by itself stays interrupted.
 constexpr UINT RESUMES_AFTER_MS = 1500;
 
+// How many downloads of this process have completed.
+int completed_downloads = 0;
+
 // What the stand-in writes as a downloaded file's content unless a scenario names another.
 constexpr char DOWNLOADED_CONTENT[] = "Tarmel stand-in download\r\n";
 
@@ -849,6 +852,7 @@ class DownloadOperation final
   // The state changes (to an end, or back to IN_PROGRESS): recorded, then StateChanged.
   void finish(COREWEBVIEW2_DOWNLOAD_STATE state, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason) {
     state_ = state;
+    if (state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) ++completed_downloads;
     reason_ = reason;
     record("download_state", {{"view", std::to_string(view_)},
                               {"uri", json_text(to_utf8(request_.uri))},
@@ -1254,6 +1258,8 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
  public:
   WebView(int number, Belonging belonging)
       : number_(number), belonging_(std::move(belonging)), settings_(make<Settings>(number)) {}
+  // A web view the shell released is gone from the list; the others keep their numbers.
+  ~WebView() override { std::replace(web_views.begin(), web_views.end(), this, static_cast<WebView*>(nullptr)); }
   int number() const { return number_; }
   const Belonging& belonging() const { return belonging_; }
   bool navigated() const { return navigated_; }
@@ -2099,6 +2105,15 @@ void raise_keys_on_own_page(const std::wstring& target) {
   later(100, []() { play_browser_keys(1, true); });
 }
 
+// The browser process of `environment` exits: ProcessFailed on every open web view of it.
+void let_browser_process_exit(int environment) {
+  exited_environments.push_back(environment);
+  for (WebView* each : web_views)
+    if (each && !each->closed() && each->belonging().environment == environment)
+      each->raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED,
+                                 COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED, 1);
+}
+
 void raise_asked_failures(WebView& web_view, const std::wstring& first_address) {
   erp_origin = origin_of(first_address);
   ComPtr<WebView> view(&web_view);
@@ -2107,14 +2122,7 @@ void raise_asked_failures(WebView& web_view, const std::wstring& first_address) 
   // the one reason the reference allows: "BROWSER_PROCESS_EXITED |
   // COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED".
   if (scenario_active("browser-process-failed"))
-    later(100, [view]() {
-      const int environment = view->belonging().environment;
-      exited_environments.push_back(environment);
-      for (WebView* each : web_views)
-        if (each && !each->closed() && each->belonging().environment == environment)
-          each->raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED,
-                                     COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED, 1);
-    });
+    later(100, [view]() { let_browser_process_exit(view->belonging().environment); });
   if (scenario_active("render-process-failed"))
     later(100, [view]() {
       view->raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
@@ -2721,6 +2729,7 @@ void play_request_scenario();
 void play_local_content_calls();
 void play_opener_calls();
 void play_unanswerable_requests();
+void play_day_cycles();
 
 // A posted call as the transport sends it from a document: with that document's id in its
 // options.
@@ -2730,6 +2739,7 @@ std::wstring with_document_id(const std::wstring& message, const std::wstring& i
 }
 
 void start_scenario() {
+  if (scenario_active("day-cycles")) return play_day_cycles();
   if (scenario_active("requests")) return play_request_scenario();
   if (scenario_active("local-content-calls")) return play_local_content_calls();
   if (scenario_active("opener-calls")) return play_opener_calls();
@@ -3107,6 +3117,204 @@ void play_unanswerable_requests() {
          call();
        }},
   });
+}
+
+// ---- a day of use (STAND_IN_SCENARIO=day-cycles) --------------------------------------------
+// DAY_CYCLES cycles of what a counter day brings the shell, each once the one before has settled:
+// the ERP page opens a receipt in a window of its own, which the person closes; every
+// PRIVATE_EVERY cycles the page opens a private window, opens it again under the same label
+// (which replaces it) and the person closes it, and the page saves an export; every
+// BROWSER_EXIT_EVERY cycles the browser process exits. After each cycle the runtime's objects
+// alive and the loop thread's windows are recorded ("cycle"), so a test sees whether they come
+// back to their level; after the last one "day_done", and the test ends the shell.
+
+constexpr int DAY_CYCLES = 200;
+constexpr int PRIVATE_EVERY = 4;
+constexpr int BROWSER_EXIT_EVERY = 20;
+// How often the state a step waits for is looked at, and for how many looks at most (30 s).
+constexpr UINT LOOK_EVERY_MS = 20;
+constexpr int MOST_LOOKS = 1500;
+// A cycle has settled once the objects alive and the windows stay the same for this many looks.
+constexpr int SETTLED_LOOKS = 10;
+
+// Runs `then` once `state()` holds, looked at from the loop; a state that does not come within
+// MOST_LOOKS looks is recorded as "cycle_stuck" and the day ends there.
+void once(std::function<bool()> state, std::string what, std::function<void()> then,
+          int looks = 0) {
+  if (state()) return then();
+  if (looks >= MOST_LOOKS) return record("cycle_stuck", {{"waiting_for", json_text(what)}});
+  later(LOOK_EVERY_MS, [state = std::move(state), what = std::move(what),
+                        then = std::move(then), looks]() mutable {
+    once(std::move(state), std::move(what), std::move(then), looks + 1);
+  });
+}
+
+// The top-level window that holds the web view numbered `number`.
+HWND window_of(int number) { return GetAncestor(parents[number - 1], GA_ROOT); }
+
+// Whether the web view numbered `number` is closed or already released by the shell.
+bool gone(int number) {
+  const WebView* web_view = web_views[number - 1];
+  return !web_view || web_view->closed();
+}
+
+// The main window's web view in use: the newest open one in the first window.
+WebView* main_web_view() {
+  WebView* found = nullptr;
+  for (WebView* each : web_views)
+    if (each && !each->closed() && !browser_exited(each->belonging().environment) &&
+        window_of(each->number()) == window_of(1))
+      found = each;
+  return found;
+}
+
+// The newest open web view made after the first `before`, once it loads its first page.
+WebView* loaded_after(std::size_t before) {
+  for (std::size_t at = web_views.size(); at > before; --at)
+    if (WebView* each = web_views[at - 1]; each && !each->closed() && each->navigated())
+      return each;
+  return nullptr;
+}
+
+int loop_thread_windows() {
+  int count = 0;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND, LPARAM counted) -> BOOL {
+        ++*reinterpret_cast<int*>(counted);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+// A click on the ERP page's link to a receipt opens it in a new window; the person closes that
+// window.
+void open_and_close_a_receipt(std::function<void()> then) {
+  WebView* main_view = main_web_view();
+  NewWindowRequest request;
+  request.uri = erp_origin + L"/erp/rezept/42";
+  request.user_initiated = true;
+  request.frame_source = main_view->source();
+  const std::size_t before = web_views.size();
+  main_view->raise_new_window(request);
+  once([before]() { return loaded_after(before) != nullptr; }, "the receipt's window",
+       [before, then]() {
+         const int number = loaded_after(before)->number();
+         PostMessageW(window_of(number), WM_CLOSE, 0, 0);
+         once([number]() { return gone(number); }, "the receipt's window closed", then);
+       });
+}
+
+// The ERP page opens a private window, then opens one again under the same label, which
+// replaces the first; the person closes the second.
+void open_replace_and_close_a_private_window(std::function<void()> then) {
+  const auto open = []() {
+    WebView* main_view = main_web_view();
+    main_view->raise_resource_request(ipc_call(
+        L"open_impersonation_window", origin_of(main_view->source()),
+        to_wide(invoke_key_of(*main_view)), L"application/json",
+        text_stream(R"({"url":"https://example.org/zweit","label":"zweit","title":"Z"})")));
+  };
+  const std::size_t before = web_views.size();
+  open();
+  once([before]() { return loaded_after(before) != nullptr; }, "the private window",
+       [before, open, then]() {
+         const int first = loaded_after(before)->number();
+         const std::size_t replaced = web_views.size();
+         open();
+         once([first, replaced]() { return gone(first) && loaded_after(replaced) != nullptr; },
+              "the private window replaced", [replaced, then]() {
+                const int second = loaded_after(replaced)->number();
+                PostMessageW(window_of(second), WM_CLOSE, 0, 0);
+                once([second]() { return gone(second); }, "the private window closed", then);
+              });
+       });
+}
+
+// The ERP page saves an export, which completes.
+void save_an_export(std::function<void()> then) {
+  const int before = completed_downloads;
+  main_web_view()->raise_download(DownloadRequest{erp_origin + L"/erp/export/rezepte",
+                                                  L"attachment; filename=\"rezepte.csv\"",
+                                                  L"text/csv", false, false, DOWNLOADED_CONTENT});
+  once([before]() { return completed_downloads > before; }, "the export saved", then);
+}
+
+// Whether the main window shows a page of the ERP.
+bool main_window_shows_the_erp() {
+  const WebView* main_view = main_web_view();
+  return main_view && origin_of(main_view->source()) == erp_origin;
+}
+
+// The browser process exits; the main window gets a web view of a new environment. When that
+// shows the shell's own page instead of the ERP (as after exits in quick succession), the
+// person clicks its button to try again, which loads the ERP's login.
+void let_the_browser_exit(std::function<void()> then) {
+  const int before = static_cast<int>(web_views.size());
+  let_browser_process_exit(main_web_view()->belonging().environment);
+  once(
+      [before]() {
+        const WebView* main_view = main_web_view();
+        return main_view && main_view->number() > before && !main_view->source().empty();
+      },
+      "the main window's new web view", [then]() {
+        if (main_window_shows_the_erp()) return then();
+        record("retry_clicked", {{"view", std::to_string(main_web_view()->number())}});
+        main_web_view()->navigate_top_level(erp_origin + L"/erp/login", true);
+        once(main_window_shows_the_erp, "the ERP after trying again", then);
+      });
+}
+
+// Records the cycle once the objects alive and the windows have stayed the same for a while.
+void record_when_settled(int cycle, std::function<void()> then,
+                         std::map<std::string, int> last = {}, int last_windows = -1,
+                         int same = 0, int looks = 0) {
+  auto alive = stand_in::live_object_counts();
+  const int windows = loop_thread_windows();
+  same = alive == last && windows == last_windows ? same + 1 : 0;
+  if (same < SETTLED_LOOKS && looks < MOST_LOOKS)
+    return later(LOOK_EVERY_MS, [=]() {
+      record_when_settled(cycle, then, alive, windows, same, looks + 1);
+    });
+  int objects = 0;
+  for (const auto& [type, count] : alive) objects += count;
+  int open_web_views = 0;
+  for (const WebView* each : web_views) open_web_views += each ? 1 : 0;
+  record("cycle", {{"cycle", std::to_string(cycle)},
+                   {"settled", same >= SETTLED_LOOKS ? "true" : "false"},
+                   {"objects", std::to_string(objects)},
+                   {"by_type", stand_in::json_counts(alive)},
+                   {"web_views", std::to_string(open_web_views)},
+                   {"windows", std::to_string(windows)}});
+  then();
+}
+
+void play_day_cycle(int cycle) {
+  if (cycle > DAY_CYCLES) return record("day_done", {{"cycles", std::to_string(DAY_CYCLES)}});
+  const auto settle = [cycle]() {
+    record_when_settled(cycle, [cycle]() { play_day_cycle(cycle + 1); });
+  };
+  const auto browser_exit = [cycle, settle]() {
+    if (cycle % BROWSER_EXIT_EVERY == 0) return let_the_browser_exit(settle);
+    settle();
+  };
+  const auto private_window_and_export = [cycle, browser_exit]() {
+    if (cycle % PRIVATE_EVERY != 0) return browser_exit();
+    open_replace_and_close_a_private_window([browser_exit]() { save_an_export(browser_exit); });
+  };
+  once(
+      []() {
+        const WebView* main_view = main_web_view();
+        return main_view && main_view->navigated();
+      },
+      "the main window's page",
+      [private_window_and_export]() { open_and_close_a_receipt(private_window_and_export); });
+}
+
+void play_day_cycles() {
+  // The level before the first cycle, as the shell stands after its start.
+  record_when_settled(0, []() { play_day_cycle(1); });
 }
 
 }  // namespace
