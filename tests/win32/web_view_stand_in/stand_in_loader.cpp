@@ -1259,7 +1259,9 @@ class WebView final : public Com<UnimplementedICoreWebView2_22, ICoreWebView2_22
   WebView(int number, Belonging belonging)
       : number_(number), belonging_(std::move(belonging)), settings_(make<Settings>(number)) {}
   // A web view the shell released is gone from the list; the others keep their numbers.
-  ~WebView() override { std::replace(web_views.begin(), web_views.end(), this, static_cast<WebView*>(nullptr)); }
+  ~WebView() override {
+    std::replace(web_views.begin(), web_views.end(), this, static_cast<WebView*>(nullptr));
+  }
   int number() const { return number_; }
   const Belonging& belonging() const { return belonging_; }
   bool navigated() const { return navigated_; }
@@ -3143,10 +3145,9 @@ void once(std::function<bool()> state, std::string what, std::function<void()> t
           int looks = 0) {
   if (state()) return then();
   if (looks >= MOST_LOOKS) return record("cycle_stuck", {{"waiting_for", json_text(what)}});
-  later(LOOK_EVERY_MS, [state = std::move(state), what = std::move(what),
-                        then = std::move(then), looks]() mutable {
-    once(std::move(state), std::move(what), std::move(then), looks + 1);
-  });
+  later(LOOK_EVERY_MS,
+        [state = std::move(state), what = std::move(what), then = std::move(then),
+         looks]() mutable { once(std::move(state), std::move(what), std::move(then), looks + 1); });
 }
 
 // The top-level window that holds the web view numbered `number`.
@@ -3224,7 +3225,8 @@ void open_replace_and_close_a_private_window(std::function<void()> then) {
          const std::size_t replaced = web_views.size();
          open();
          once([first, replaced]() { return gone(first) && loaded_after(replaced) != nullptr; },
-              "the private window replaced", [replaced, then]() {
+              "the private window replaced",
+              [replaced, then]() {
                 const int second = loaded_after(replaced)->number();
                 PostMessageW(window_of(second), WM_CLOSE, 0, 0);
                 once([second]() { return gone(second); }, "the private window closed", then);
@@ -3258,7 +3260,8 @@ void let_the_browser_exit(std::function<void()> then) {
         const WebView* main_view = main_web_view();
         return main_view && main_view->number() > before && !main_view->source().empty();
       },
-      "the main window's new web view", [then]() {
+      "the main window's new web view",
+      [then]() {
         if (main_window_shows_the_erp()) return then();
         record("retry_clicked", {{"view", std::to_string(main_web_view()->number())}});
         main_web_view()->navigate_top_level(erp_origin + L"/erp/login", true);
@@ -3268,15 +3271,14 @@ void let_the_browser_exit(std::function<void()> then) {
 
 // Records the cycle once the objects alive and the windows have stayed the same for a while.
 void record_when_settled(int cycle, std::function<void()> then,
-                         std::map<std::string, int> last = {}, int last_windows = -1,
-                         int same = 0, int looks = 0) {
+                         std::map<std::string, int> last = {}, int last_windows = -1, int same = 0,
+                         int looks = 0) {
   auto alive = stand_in::live_object_counts();
   const int windows = loop_thread_windows();
   same = alive == last && windows == last_windows ? same + 1 : 0;
   if (same < SETTLED_LOOKS && looks < MOST_LOOKS)
-    return later(LOOK_EVERY_MS, [=]() {
-      record_when_settled(cycle, then, alive, windows, same, looks + 1);
-    });
+    return later(LOOK_EVERY_MS,
+                 [=]() { record_when_settled(cycle, then, alive, windows, same, looks + 1); });
   int objects = 0;
   for (const auto& [type, count] : alive) objects += count;
   int open_web_views = 0;
