@@ -1,5 +1,6 @@
 #include "platform/gtk/page_bridge_plumbing.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -33,11 +34,15 @@ Headers read_headers(SoupMessageHeaders* headers) {
 }
 
 // The request's body, read from the engine's stream only when the page bridge asks for it, in
-// pieces by GIO's asynchronous reads, so that the loop goes on between them.
+// pieces by GIO's asynchronous reads, so that the loop goes on between them. The pieces are
+// read into place: room for the size the request announces is set aside before the first read,
+// and the buffer is handed on as it is.
 class StreamBody final : public UnreadBody {
  public:
-  // Takes over the reference on `stream`.
-  explicit StreamBody(GInputStream* stream) : stream_(stream) {}
+  // Takes over the reference on `stream`; `announced` is the size the request announces (0:
+  // none).
+  StreamBody(GInputStream* stream, std::size_t announced)
+      : stream_(stream), announced_(announced) {}
   ~StreamBody() override {
     if (stream_) g_object_unref(stream_);
   }
@@ -46,8 +51,10 @@ class StreamBody final : public UnreadBody {
 
   void read(std::function<void(std::vector<std::uint8_t>, bool)> done) override {
     if (!stream_) return done({}, false);
-    auto* reading = new Reading{stream_, {}, std::move(done)};
+    auto* reading = new Reading{stream_, {}, 0, std::move(done)};
     stream_ = nullptr;
+    // One byte beyond the announced size, so that the read which finds the end needs no more.
+    reading->body.resize(announced_ + 1);
     next_piece(reading);
   }
 
@@ -55,26 +62,47 @@ class StreamBody final : public UnreadBody {
   // One read in progress; it owns the stream and ends with the last piece.
   struct Reading {
     GInputStream* stream;
-    ProtocolRequest collected;  // the body as read so far
+    std::vector<std::uint8_t> body;  // the first `filled` bytes are read
+    std::size_t filled;
     std::function<void(std::vector<std::uint8_t>, bool)> done;
   };
   static constexpr gsize PIECE_BYTES = 1024 * 1024;
 
+  // Where the next read goes, at most `most` bytes: the buffer grows by doubling when full, to
+  // no more than one byte over the cap (that byte tells a body over it).
+  static std::pair<std::uint8_t*, gsize> room(Reading* reading, gsize most) {
+    if (reading->filled == reading->body.size())
+      reading->body.resize(std::min(std::max(reading->body.size() * 2, reading->filled + most),
+                                    MAX_PROTOCOL_BODY_BYTES + 1));
+    return {reading->body.data() + reading->filled,
+            std::min<gsize>(reading->body.size() - reading->filled, most)};
+  }
+
   static void next_piece(Reading* reading) {
-    g_input_stream_read_bytes_async(reading->stream, PIECE_BYTES, G_PRIORITY_DEFAULT, nullptr,
-                                    on_piece, reading);
+    auto [into, size] = room(reading, PIECE_BYTES);
+    g_input_stream_read_async(reading->stream, into, size, G_PRIORITY_DEFAULT, nullptr, on_piece,
+                              reading);
   }
   static void on_piece(GObject* source, GAsyncResult* result, gpointer data) {
     auto* reading = static_cast<Reading*>(data);
-    GBytes* piece = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, nullptr);
-    if (!piece) return end(reading);  // unreadable: the request goes unanswered, and fails
-    gsize size = 0;
-    const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(piece, &size));
-    const bool more = size > 0 && append_body_chunk(reading->collected, bytes, size);
-    g_bytes_unref(piece);
-    if (more) return next_piece(reading);
-    reading->done(std::move(reading->collected.body), reading->collected.body_too_large);
+    const gssize read = g_input_stream_read_finish(G_INPUT_STREAM(source), result, nullptr);
+    if (read < 0) return end(reading);  // unreadable: the request goes unanswered, and fails
+    if (!finished(reading, read)) next_piece(reading);
+  }
+  // Counts `read` more bytes; at the stream's end, or once the body is over the cap, hands the
+  // body on, ends the reading and answers true.
+  static bool finished(Reading* reading, gssize read) {
+    reading->filled += static_cast<std::size_t>(read);
+    const bool too_large = body_too_large(reading->filled);
+    if (read > 0 && !too_large) return false;
+    if (too_large) {
+      reading->body = {};
+    } else {
+      reading->body.resize(reading->filled);
+    }
+    reading->done(std::move(reading->body), too_large);
     end(reading);
+    return true;
   }
   static void end(Reading* reading) {
     g_object_unref(reading->stream);
@@ -82,6 +110,7 @@ class StreamBody final : public UnreadBody {
   }
 
   GInputStream* stream_;
+  std::size_t announced_;
 };
 
 ProtocolRequest read_request(WebKitURISchemeRequest* request) {
@@ -91,15 +120,19 @@ ProtocolRequest read_request(WebKitURISchemeRequest* request) {
   out.url = webkit_uri_scheme_request_get_uri(request);
   out.headers = read_headers(webkit_uri_scheme_request_get_http_headers(request));
   if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request))
-    out.unread_body = std::make_shared<StreamBody>(body);
+    out.unread_body = std::make_shared<StreamBody>(body, announced_body_size(out.headers));
   return out;
 }
 
 void finish_with(WebKitURISchemeRequest* request, ProtocolResponse response) {
-  auto* bytes = g_bytes_new(response.body.data(), response.body.size());
+  // The engine reads the answer's own buffer, which lives as long as the bytes that wrap it.
+  auto* body = new std::vector<std::uint8_t>(std::move(response.body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(),
+      [](gpointer held) { delete static_cast<std::vector<std::uint8_t>*>(held); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* reply =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : response.headers) {

@@ -16,6 +16,14 @@ namespace tarmel::platform {
 // names), or null.
 const std::string* find_header(const Headers& headers, std::string_view name);
 
+// Whether a request body of `bytes` bytes is over MAX_PROTOCOL_BODY_BYTES.
+bool body_too_large(std::size_t bytes);
+
+// The size of the body that the request's Content-Length announces, when it announces one the
+// shell would read (at most MAX_PROTOCOL_BODY_BYTES); else 0. Only a hint for setting room
+// aside: the body read may still be shorter or longer.
+std::size_t announced_body_size(const Headers& headers);
+
 // Appends the next `size` bytes of the request's body as they are read from the engine's
 // stream. Once the body would grow beyond MAX_PROTOCOL_BODY_BYTES it is dropped and marked
 // `body_too_large`; the answer is false then, and the caller stops reading the stream.

@@ -54,6 +54,7 @@ addEventListener('load', async () => {
                                          buffer: new Uint8Array([7]).buffer}),
             noPayload: await test('echo'),
             bytes: echoedBytes(await test('echo', big), big),
+            overCap: await test('echo', bytesOf(64 * 1024 * 1024 + 1)),
             jsonLengths: await jsonLengths([8191, 8192, 10241, 300000]),
             ipcRequests: ipcRequests.length, failed: ipcRequests.filter((r) => r.failed).length,
             warnings: warnings});
@@ -202,9 +203,12 @@ class PageBridgeTransportsTest(ShellTestCase):
                          {"ok": {"map": {"k": 1}, "bytes": [1, 2, 255], "buffer": [7]}})
         self.assertEqual(protocol["noPayload"], {"ok": {}})
         self.assertEqual(protocol["bytes"], "ArrayBuffer intact")
+        # A body over the cap is not read on, and its call is refused with the reason.
+        self.assertEqual(protocol["overCap"],
+                         {"error": "the request body is larger than 67108864 bytes"})
         self.assertEqual(protocol["jsonLengths"], [8191, 8192, 10241, 300000])
         self.assertEqual((protocol["ipcRequests"], protocol["failed"], protocol["warnings"]),
-                         (8, 0, []))
+                         (9, 0, []))
 
         https = self.desktop.wait_for_probe("https")
         self.assertEqual(https["origin"], TLS_ORIGIN)

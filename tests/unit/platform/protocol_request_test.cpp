@@ -28,6 +28,32 @@ TEST(ProtocolRequest, HeadersAreFoundWhateverTheirCase) {
   }
 }
 
+TEST(ProtocolRequest, AnnouncedBodySizeIsAHintWithinTheCap) {
+  const std::string cap = std::to_string(MAX_PROTOCOL_BODY_BYTES);
+  const std::string over = std::to_string(MAX_PROTOCOL_BODY_BYTES + 1);
+  struct Case {
+    Headers headers;
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {{{"Content-Length", "10485760"}}, 10485760},
+      {{{"content-length", "0"}}, 0},
+      {{{"Content-Length", cap}}, MAX_PROTOCOL_BODY_BYTES},
+      // Nothing set aside for a body the shell would not read, nor for a value that is no size.
+      {{{"Content-Length", over}}, 0},
+      {{{"Content-Length", "99999999999999999999999"}}, 0},
+      {{{"Content-Length", "-5"}}, 0},
+      {{{"Content-Length", "12 "}}, 0},
+      {{{"Content-Length", "0x10"}}, 0},
+      {{{"Content-Length", ""}}, 0},
+      {{}, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.headers.empty() ? "none" : c.headers[0].second;
+    EXPECT_EQ(announced_body_size(c.headers), c.size) << shown;
+  }
+}
+
 TEST(ProtocolRequest, BodyIsCappedWhileItIsRead) {
   struct Case {
     const char* name;
