@@ -30,8 +30,11 @@ LABEL_TITLE = "Etikett R-88412"
 PRIVATE_LABEL = "vertretung"
 PRIVATE_TITLES = ("Vertretung A", "Vertretung B")
 EXPORT_PREFIX = "EXTF_Buchungsstapel"
-# The sections a cycle opens, in turn (signing out is left to the end of the day).
-SECTIONS = [item for item in NAVIGATING_ITEMS if item[2] != "Abmelden"]
+# The sections a cycle opens, in turn (signing out is left to the end of the day): the first
+# item of each submenu, then the second, and so on, so that the first cycles open every submenu
+# once. The toolkit makes a submenu's X window when it first shows it: that is no growth.
+SECTIONS = sorted((item for item in NAVIGATING_ITEMS if item[2] != "Abmelden"),
+                  key=lambda item: (item[1], SUBMENUS.index(item[0])))
 SECTIONS_PER_CYCLE = 2
 # The zoom keys of a cycle; each changes the zoom, the last one back to 100 %.
 ZOOM_KEYS = ["ctrl+plus", "ctrl+minus", "ctrl+minus", "ctrl+0"]
