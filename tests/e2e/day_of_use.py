@@ -107,6 +107,18 @@ COUNTS = ["x_windows", "web_processes", "descriptors", "windows", "toplevels", "
           "web_contexts", "popups", "listeners", "held_answers", "documents"]
 
 
+def descriptor_targets(pid):
+    """What the open file descriptors of process `pid` refer to (a path, "socket:[inode]",
+    "pipe:[inode]", "anon_inode:..."), sorted."""
+    found = []
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            found.append(os.readlink(f"/proc/{pid}/fd/{fd}"))
+        except OSError:
+            pass
+    return sorted(found)
+
+
 def pss_of_tree_kib(pid):
     return sum(harness.pss_kib(p) for p in harness.process_tree(pid))
 
@@ -327,11 +339,12 @@ class DayOfUse:
 
     def counts(self):
         pid = self.shell.process.pid
+        targets = descriptor_targets(pid)
         figures = {
             "x_windows": len(self.desktop.x("xdotool", "search", "--pid", str(pid),
                                             check=False).split()),
             "web_processes": len(harness.web_processes(pid)),
-            "descriptors": len(os.listdir(f"/proc/{pid}/fd")),
+            "descriptors": len(targets),
         }
         figures.update(self.census())
         return figures
@@ -353,6 +366,7 @@ class DayOfUse:
             previous = current
             time.sleep(QUIET_PERIOD)
         pid = self.shell.process.pid
+        current["descriptor_targets"] = descriptor_targets(pid)
         current["pss_kib"] = pss_of_tree_kib(pid)
         current["shell_pss_kib"] = harness.pss_kib(pid)
         return current
@@ -404,6 +418,11 @@ def summary(records, idle, warmup):
     for name, cycles in off_level(records, warmup).items():
         lines.append(f"  {name} left its level {level[name]} in {len(cycles)} cycles: "
                      f"{cycles[:10]}")
+        if name == "descriptors":
+            first = records[cycles[0][0] - 1]["descriptor_targets"]
+            lines.append("    descriptors then: "
+                         f"{sorted(set(first) - set(level['descriptor_targets']))} more, "
+                         f"{sorted(set(level['descriptor_targets']) - set(first))} fewer")
     for key, what in (("pss_kib", "process tree"), ("shell_pss_kib", "UI process")):
         slope = slope_per_100([r[key] for r in after])
         lines.append(f"PSS of the {what}: idle {idle[key] / 1024:.1f} MiB, at warm-up's end "
