@@ -81,13 +81,13 @@ def erp_origin(build_dir=BUILD):
 
 
 def rerun_in_own_network_namespace():
-    """Runs this script again inside `unshare -rn` with the loopback device up; returns its
+    """Runs the running script again inside `unshare -rn` with the loopback device up; returns its
     exit status, or None when the machine does not allow a namespace."""
     if os.environ.get(NAMESPACE_MARK) or not (shutil.which("unshare") and shutil.which("ip")):
         return None
     if subprocess.run(["unshare", "-rn", "true"], capture_output=True).returncode != 0:
         return None
-    inner = (f'ip link set lo up && exec "{sys.executable}" "{os.path.abspath(__file__)}" '
+    inner = (f'ip link set lo up && exec "{sys.executable}" "{os.path.abspath(sys.argv[0])}" '
              + " ".join(f'"{a}"' for a in sys.argv[1:]) + " --no-build")
     env = dict(os.environ, **{NAMESPACE_MARK: "1"})
     return subprocess.run(["unshare", "-rn", "sh", "-c", inner], env=env).returncode
