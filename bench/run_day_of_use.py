@@ -19,6 +19,7 @@ figures and never fails on them.
 
 import argparse
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -77,7 +78,12 @@ def main():
         idle = day.wait_for_dashboard()
         records = []
         started = time.monotonic()
+        # Ctrl+C (SIGINT) ends the day after the cycle that runs, with the figures so far.
+        stopping = []
+        signal.signal(signal.SIGINT, lambda *_: stopping.append(True))
         for number in range(1, args.cycles + 1):
+            if stopping and number > args.warmup + 1:
+                break
             day.cycle(number)
             level = records[args.warmup - 1] if number > args.warmup else None
             records.append(day.settled(level))
@@ -86,7 +92,8 @@ def main():
                 print(f"cycle {number}: {elapsed / number:.1f} s per cycle, PSS "
                       f"{records[-1]['pss_kib'] / 1024:.1f} MiB", flush=True)
         elapsed = time.monotonic() - started
-        print(f"\n{args.cycles} cycles in {elapsed / 60:.1f} min ({elapsed / args.cycles:.1f} s "
+        done = len(records)
+        print(f"\n{done} cycles in {elapsed / 60:.1f} min ({elapsed / done:.1f} s "
               f"each); warm-up {args.warmup} cycles; web process killed every "
               f"{args.kill_every} cycles; ERP unreachable in cycle {unreachable_at}.\n")
         print(curve_table(records, idle, args.print_every))

@@ -8,9 +8,11 @@ windows, web views, engine contexts, pop-ups, the page bridge's listeners, held 
 documents). The end-to-end test (test_day_of_use.py) and the benchmark (bench/run_day_of_use.py)
 both run it."""
 
+import collections
 import errno
 import json
 import os
+import re
 import time
 
 import harness
@@ -419,10 +421,13 @@ def summary(records, idle, warmup):
         lines.append(f"  {name} left its level {level[name]} in {len(cycles)} cycles: "
                      f"{cycles[:10]}")
         if name == "descriptors":
-            first = records[cycles[0][0] - 1]["descriptor_targets"]
-            lines.append("    descriptors then: "
-                         f"{sorted(set(first) - set(level['descriptor_targets']))} more, "
-                         f"{sorted(set(level['descriptor_targets']) - set(first))} fewer")
+            # By kind: a socket or pipe of the same kind under another inode is no change.
+            def kinds(targets):
+                return collections.Counter(re.sub(r"\[\d+\]", "", t) for t in targets)
+            first = kinds(records[cycles[0][0] - 1]["descriptor_targets"])
+            before = kinds(level["descriptor_targets"])
+            lines.append(f"    descriptors then: {dict(first - before)} more, "
+                         f"{dict(before - first)} fewer")
     for key, what in (("pss_kib", "process tree"), ("shell_pss_kib", "UI process")):
         slope = slope_per_100([r[key] for r in after])
         lines.append(f"PSS of the {what}: idle {idle[key] / 1024:.1f} MiB, at warm-up's end "
