@@ -71,39 +71,29 @@ def build():
                     "--target", *TARGETS], cwd=ROOT, check=True)
 
 
-def erp_origin():
-    with open(os.path.join(BUILD, "CMakeCache.txt"), encoding="utf-8") as cache:
+def erp_origin(build_dir=BUILD):
+    """The ERP origin that the build in `build_dir` was configured with."""
+    with open(os.path.join(build_dir, "CMakeCache.txt"), encoding="utf-8") as cache:
         for line in cache:
             if line.startswith("TARMEL_ERP_ORIGIN:"):
                 return line.split("=", 1)[1].strip()
-    raise SystemExit("build/dev has no TARMEL_ERP_ORIGIN")
+    raise SystemExit(f"{build_dir} has no TARMEL_ERP_ORIGIN")
 
 
 def rerun_in_own_network_namespace():
-    """Runs this script again inside `unshare -rn` with the loopback device up; returns its
+    """Runs the running script again inside `unshare -rn` with the loopback device up; returns its
     exit status, or None when the machine does not allow a namespace."""
     if os.environ.get(NAMESPACE_MARK) or not (shutil.which("unshare") and shutil.which("ip")):
         return None
     if subprocess.run(["unshare", "-rn", "true"], capture_output=True).returncode != 0:
         return None
-    inner = (f'ip link set lo up && exec "{sys.executable}" "{os.path.abspath(__file__)}" '
+    inner = (f'ip link set lo up && exec "{sys.executable}" "{os.path.abspath(sys.argv[0])}" '
              + " ".join(f'"{a}"' for a in sys.argv[1:]) + " --no-build")
     env = dict(os.environ, **{NAMESPACE_MARK: "1"})
     return subprocess.run(["unshare", "-rn", "sh", "-c", inner], env=env).returncode
 
 
 # --- the process tree and its memory -------------------------------------------------------
-
-def pss_kib(pid):
-    try:
-        with open(f"/proc/{pid}/smaps_rollup") as rollup:
-            for line in rollup:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
 
 def process_name(pid):
     try:
@@ -125,7 +115,7 @@ class TreeWatch:
     def sample(self):
         tree = harness.process_tree(self.pid)
         self.seen.update(tree)
-        total = sum(pss_kib(p) for p in tree)
+        total = sum(harness.pss_kib(p) for p in tree)
         if total > self.peak_kib:
             self.peak_kib, self.peak_processes = total, [process_name(p) for p in tree]
 

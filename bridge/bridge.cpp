@@ -177,6 +177,10 @@ void Bridge::document_committed(const platform::WebViewContext& web_view) {
   channel_.drop_owner(web_view.web_view_label);
 }
 
+Bridge::Census Bridge::census() const {
+  return {listeners_.size(), channel_.size(), generations_.size()};
+}
+
 void Bridge::web_view_closed(const platform::WebViewContext& web_view) {
   generations_.erase(web_view.web_view_label);
   listeners_.remove_web_view(web_view.web_view_label);

@@ -85,6 +85,15 @@ class Bridge {
   void emit(std::string_view event, const nlohmann::json& payload,
             const EventTarget* target = nullptr);
 
+  // What the bridge keeps for pages at this moment, counted in its own containers: for leak
+  // checks of long runs.
+  struct Census {
+    std::size_t listeners = 0;     // registered event listeners
+    std::size_t held_answers = 0;  // answers waiting for their page to fetch them
+    std::size_t documents = 0;     // web views whose shown document generation is kept
+  };
+  Census census() const;
+
   const InvokeKey& invoke_key() const { return key_; }
   platform::WindowShell& shell() { return shell_; }
   const PermissionAuthority& permissions() const { return permissions_; }

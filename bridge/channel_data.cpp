@@ -23,6 +23,11 @@ void PendingChannelData::drop_owner(std::string_view owner) {
   std::erase_if(bodies_, [owner](const auto& held) { return held.second.owner == owner; });
 }
 
+std::size_t PendingChannelData::size() const {
+  std::lock_guard lock(mutex_);
+  return bodies_.size();
+}
+
 void PendingChannelData::clear() {
   std::lock_guard lock(mutex_);
   bodies_.clear();

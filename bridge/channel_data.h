@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -26,13 +27,15 @@ class PendingChannelData {
   std::optional<ChannelBody> take(std::string_view asker, std::uint32_t id);
   // Drops every body held for the web view `owner`: the document that asked is gone.
   void drop_owner(std::string_view owner);
+  // How many bodies wait to be fetched.
+  std::size_t size() const;
   // Drops every stored body and restarts the ids from 0: the store is as newly made. Only for a
   // bridge none of whose pages remain, since their channel ids would be handed out again.
   void clear();
 
  private:
   std::atomic<std::uint32_t> next_id_{0};
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   struct Held {
     std::string owner;
     ChannelBody body;

@@ -31,6 +31,14 @@ void ListenerRegistry::remove_web_view(std::string_view web_view_label) {
     web_views_.erase(web_view);
 }
 
+std::size_t ListenerRegistry::size() const {
+  std::lock_guard lock(mutex_);
+  std::size_t count = 0;
+  for (const auto& [label, by_event] : web_views_)
+    for (const auto& [event, listeners] : by_event) count += listeners.size();
+  return count;
+}
+
 std::vector<ListenerRegistry::Delivery> ListenerRegistry::collect(
     std::string_view event, const EventTarget* emitted) const {
   std::lock_guard lock(mutex_);

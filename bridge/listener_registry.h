@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -34,6 +35,9 @@ class ListenerRegistry {
   // Per web view, the ids of the listeners of `event`; with `emitted`, only those whose target
   // matches it. Web views without such listeners are left out.
   std::vector<Delivery> collect(std::string_view event, const EventTarget* emitted) const;
+
+  // How many listeners are registered, over every web view and event.
+  std::size_t size() const;
 
   // Drops every listener and restarts the ids from 0: the registry is as newly made. Only for a
   // bridge none of whose pages remain, since their listener ids would be handed out again.

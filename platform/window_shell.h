@@ -6,6 +6,7 @@
 // This header includes nothing of any toolkit; platform/gtk/ implements it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -98,6 +99,16 @@ struct TrayEvent {
   ButtonState state = ButtonState::Up;     // Click only
 };
 
+// What a window shell holds at a moment, counted from its live objects, for the leak checks of
+// long runs: after a window closes, each count goes back to where it was.
+struct WindowShellCensus {
+  std::size_t windows = 0;       // the shell's windows by label
+  std::size_t toplevels = 0;     // the toolkit's top-level windows (dialogs and menus included)
+  std::size_t web_views = 0;     // web views the engine has not yet freed
+  std::size_t web_contexts = 0;  // engine contexts (profiles) not yet freed
+  std::size_t popups = 0;        // pages' pop-ups followed from their request until they close
+};
+
 class WindowShell;
 
 using MenuEventHandler = std::function<void(WindowShell&, std::string_view item_id)>;
@@ -163,6 +174,9 @@ class WindowShell {
 
   // Ends the event loop; the process exits with `code`.
   virtual void quit(int code) = 0;
+
+  // What the shell holds now; nothing from a back end that does not count its objects.
+  virtual std::optional<WindowShellCensus> census() const { return std::nullopt; }
 };
 
 }  // namespace tarmel::platform

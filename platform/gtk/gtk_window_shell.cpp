@@ -106,6 +106,18 @@ void GtkWindowShell::quit(int code) {
   g_main_loop_quit(loop_);
 }
 
+std::optional<WindowShellCensus> GtkWindowShell::census() const {
+  GList* toplevels = gtk_window_list_toplevels();
+  WindowShellCensus census;
+  census.windows = windows_.size();
+  census.toplevels = g_list_length(toplevels);
+  census.web_views = web_views_.web_views_alive();
+  census.web_contexts = web_views_.web_contexts_alive();
+  census.popups = popups_.size();
+  g_list_free(toplevels);
+  return census;
+}
+
 void GtkWindowShell::post_to_loop(std::function<void()> task) {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new std::function<void()>(std::move(task)),
                   free_task);

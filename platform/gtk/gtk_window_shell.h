@@ -54,6 +54,7 @@ class GtkWindowShell : public WindowShell {
                                  TrayEventHandler handler) override;
   void post_to_loop(std::function<void()> task) override;
   void quit(int code) override;
+  std::optional<WindowShellCensus> census() const override;
 
   // Windows created from now on are made but not shown until present_held_windows(), so a
   // start that fails half-way ends without showing any.

@@ -81,6 +81,7 @@ WebKitWebContext* WebViewFactory::new_context(WebKitWebsiteDataManager* data_man
   if (trusted_) trust_certificate(context, *trusted_);
   check_spelling_in_german(context);
   downloads_.watch(context);
+  contexts_alive_.follow(context);
   return context;
 }
 
@@ -133,6 +134,7 @@ WebKitWebView* WebViewFactory::create(const WindowDescription& description) {
   permissions_.watch(web_view);
   show_notifications_on_desktop(web_view, identifier_);
   attach_to_page_bridge(web_view, description.label, WebViewRole{});
+  web_views_alive_.follow(web_view);
   return web_view;
 }
 
@@ -148,6 +150,7 @@ WebKitWebView* WebViewFactory::create_related(WebKitWebView* opener, const std::
   permissions_.watch(web_view);
   show_notifications_on_desktop(web_view, identifier_);
   attach_to_page_bridge(web_view, label, WebViewRole{true, false});
+  web_views_alive_.follow(web_view);
   return web_view;
 }
 

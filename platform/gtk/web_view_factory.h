@@ -5,11 +5,13 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
 #include "platform/application.h"
 #include "platform/gtk/downloads.h"
+#include "platform/gtk/live_objects.h"
 #include "platform/gtk/page_permissions.h"
 #include "platform/gtk/web_view_driver.h"
 #include "platform/web_view_hooks.h"
@@ -49,6 +51,10 @@ class WebViewFactory {
   // of it (its label may belong to a new web view at once).
   void closed(WebKitWebView* web_view);
 
+  // How many of the web views and engine contexts made here are still alive.
+  std::size_t web_views_alive() const { return web_views_alive_.size(); }
+  std::size_t web_contexts_alive() const { return contexts_alive_.size(); }
+
  private:
   void attach_to_page_bridge(WebKitWebView* web_view, const std::string& label, WebViewRole role);
   WebKitWebContext* persistent_context();
@@ -65,6 +71,8 @@ class WebViewFactory {
   WebKitWebContext* persistent_ = nullptr;
   // Looked up with the first context; empty when the extension was not found.
   std::optional<std::string> extension_folder_;
+  LiveObjects web_views_alive_;
+  LiveObjects contexts_alive_;
 };
 
 }  // namespace tarmel::platform::gtk

@@ -167,6 +167,18 @@ def process_tree(pid):
     return tree
 
 
+def pss_kib(pid):
+    """The proportional set size of process `pid` in KiB (0 once it is gone)."""
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as rollup:
+            for line in rollup:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
 def web_processes(pid):
     """The engine's web processes among the descendants of `pid`."""
     found = []
@@ -286,6 +298,11 @@ class Desktop(XDesktop):
             # WebKit's sandbox cannot start inside the test container.
             "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1",
             **extra})
+
+    def titled(self, title):
+        """The X ids of the visible windows titled `title` exactly."""
+        return self.x("xdotool", "search", "--onlyvisible", "--name", f"^{title}$",
+                      check=False).split()
 
     def window_geometry(self, window):
         """(x, y, width, height) of X window `window` on the screen: its client area, and
@@ -452,6 +469,39 @@ class Shell:
                                    check=False).split()
             return found[-1] if found else None
         return wait_until(find, timeout, "the main window")
+
+    def visible_windows(self):
+        """The X ids of this shell's visible windows."""
+        return self.desktop.x("xdotool", "search", "--onlyvisible", "--pid",
+                              str(self.process.pid), check=False).split()
+
+    def cancel_the_one_print_dialog(self):
+        """Waits for the print dialog, checks that it is the only one, cancels it and checks
+        that no other follows."""
+        dialogs = wait_until(lambda: self.desktop.titled(PRINT_DIALOG_TITLE), 30,
+                             "the print dialog")
+        if len(dialogs) != 1:
+            raise AssertionError(f"more than one print dialog: {dialogs}")
+        self.keys("Escape", window=dialogs[0])
+        wait_until(lambda: not self.desktop.titled(PRINT_DIALOG_TITLE), 10,
+                   "the print dialog to close")
+        time.sleep(QUIET_PERIOD)
+        if self.desktop.titled(PRINT_DIALOG_TITLE):
+            raise AssertionError("a second print dialog")
+
+    def wait_for_own_page(self):
+        """Waits until the main window shows one of the shell's own pages: their background
+        (SHELL_PAGE_BACKGROUND) fills the window's bottom-left corner, where the ERP's pages
+        show theirs. It shows while the server is down and the page cannot report it yet."""
+        background = tuple(int(n) for n in re.findall(r"\d+", SHELL_PAGE_BACKGROUND))
+        window = self.window()
+        wait_until(lambda: self.desktop.pixel(window, 4, -4) == background, 30,
+                   "the shell's page in the main window")
+
+    def kill_web_processes(self):
+        """Kills the engine's web processes of this shell (there is one at least)."""
+        for pid in wait_until(lambda: web_processes(self.process.pid), 20, "a web process"):
+            os.kill(pid, signal.SIGKILL)
 
     def keys(self, *keys, window=None):
         """Types `keys` into `window` (the main window unless given), one at a time. Keys go to

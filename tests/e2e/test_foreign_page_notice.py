@@ -41,8 +41,7 @@ class ForeignPageNoticeTest(ShellTestCase):
         return [t["name"] for t in self.desktop.accessible_texts(shell.process.pid)]
 
     def titled(self, title):
-        return self.desktop.x("xdotool", "search", "--onlyvisible", "--name", f"^{title}$",
-                              check=False).split()
+        return self.desktop.titled(title)
 
     def test_a_foreign_page_is_named_fullscreen_shows_its_host_and_the_button_leads_back(self):
         self.desktop.set_page_script(SCENARIO)

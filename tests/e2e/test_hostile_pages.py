@@ -326,8 +326,7 @@ class MappedWindows:
 class HostilePagesTestCase(ShellTestCase):
     def windows(self, shell):
         """The X ids of the shell's visible windows."""
-        return self.desktop.x("xdotool", "search", "--onlyvisible", "--pid",
-                              str(shell.process.pid), check=False).split()
+        return shell.visible_windows()
 
     def window_name(self, window):
         return self.desktop.x("xdotool", "getwindowname", window)
@@ -517,8 +516,7 @@ class ForeignFrameWindowsTest(HostilePagesTestCase):
 @needs(TEST_GRANTS_SHELL, "TARMEL_TEST_GRANTS_SHELL (the test build) is not set")
 class ForeignPrintTest(HostilePagesTestCase):
     def titled(self, title):
-        return self.desktop.x("xdotool", "search", "--onlyvisible", "--name", f"^{title}$",
-                              check=False).split()
+        return self.desktop.titled(title)
 
     def test_a_foreign_frame_prints_only_on_a_click_and_not_twice_in_a_row(self):
         with_file_printing(self.desktop)

@@ -4,14 +4,11 @@ reached: the shell's own page says so (address and reason shown as text), and th
 back by itself, or at once with the page's button."""
 
 import json
-import os
-import re
-import signal
 import time
 import unittest
 
 from harness import (ERP_ORIGIN, QUIET_PERIOD, SHELL_PAGE_BACKGROUND, START_TIMEOUT,
-                     TEST_GRANTS_SHELL, ShellTestCase, needs, wait_until, web_processes)
+                     TEST_GRANTS_SHELL, ShellTestCase, needs)
 from test_app_menu import DASHBOARD
 from test_main_window import SESSION
 
@@ -46,15 +43,6 @@ class LostPageTestCase(ShellTestCase):
         load = self.desktop.wait_for_probe("load", count=count, path="/erp", timeout=timeout)
         self.assertEqual(SESSION.search(load["request_cookies"]).group(1), session)
 
-    def wait_for_the_shell_page(self, shell):
-        """Waits until the main window shows one of the shell's own pages: their background
-        (SHELL_PAGE_BACKGROUND) fills the window's bottom-left corner, where the ERP's pages
-        show theirs. It shows while the server is down and the page cannot report it yet."""
-        background = tuple(int(n) for n in re.findall(r"\d+", SHELL_PAGE_BACKGROUND))
-        window = shell.window()
-        wait_until(lambda: self.desktop.pixel(window, 4, -4) == background, 30,
-                   "the shell's page in the main window")
-
     def show_the_unreachable_page(self):
         """Starts the test build on the login page, stops the server and has the shell load the
         ERP's dashboard, starts the server again once the window shows the shell's page about
@@ -66,14 +54,13 @@ class LostPageTestCase(ShellTestCase):
         # The server stays away until the load has failed: the window shows the shell's page
         # about it (which the page's report tells once the server is back, sending it again
         # until the server takes it).
-        self.wait_for_the_shell_page(shell)
+        shell.wait_for_own_page()
         self.desktop.start_server()
         page = self.desktop.wait_for_probe("asset-page", path=UNREACHABLE_PAGE, timeout=20)
         return shell, page, failed_at
 
     def kill_web_processes(self, shell):
-        for pid in wait_until(lambda: web_processes(shell.process.pid), 20, "a web process"):
-            os.kill(pid, signal.SIGKILL)
+        shell.kill_web_processes()
 
 
 @needs(TEST_GRANTS_SHELL, "TARMEL_TEST_GRANTS_SHELL (the test build) is not set")

@@ -91,8 +91,7 @@ class PopupsAndLinksTest(ShellTestCase):
     def windows(self, shell):
         """The X ids of the visible windows of `shell`: the main window, titled APP_TITLE, and
         pop-ups, titled by their own documents."""
-        return self.desktop.x("xdotool", "search", "--onlyvisible", "--pid",
-                              str(shell.process.pid), check=False).split()
+        return shell.visible_windows()
 
     def click(self, window, x, y, *modifiers):
         self.desktop.x("xdotool", "mousemove", "--window", window, str(x), str(y))

@@ -7,10 +7,9 @@ page of another origin opens none of these."""
 import json
 import os
 import subprocess
-import time
 import unittest
 
-from harness import ERP_ORIGIN, PRINT_DIALOG_TITLE, QUIET_PERIOD, ShellTestCase, wait_until
+from harness import ERP_ORIGIN, ShellTestCase, wait_until
 from test_downloads import RECEIPT_COLOUR, RECEIPT_PATH, pixels_of_colour
 
 FOREIGN = ERP_ORIGIN.replace("//localhost", "//127.0.0.1")
@@ -147,22 +146,15 @@ class ReceiptsAndLabelsTest(ShellTestCase):
         with_file_printing(self.desktop)
 
     def windows(self, shell):
-        return self.desktop.x("xdotool", "search", "--onlyvisible", "--pid",
-                              str(shell.process.pid), check=False).split()
+        return shell.visible_windows()
 
     def titled(self, title):
-        return self.desktop.x("xdotool", "search", "--onlyvisible", "--name", f"^{title}$",
-                              check=False).split()
+        return self.desktop.titled(title)
 
     def cancel_the_one_print_dialog(self, shell):
         """Waits for the print dialog, checks that it is the only one, cancels it and checks
         that no other follows."""
-        dialogs = wait_until(lambda: self.titled(PRINT_DIALOG_TITLE), 30, "the print dialog")
-        self.assertEqual(len(dialogs), 1, "more than one print dialog")
-        shell.keys("Escape", window=dialogs[0])
-        wait_until(lambda: not self.titled(PRINT_DIALOG_TITLE), 10, "the print dialog to close")
-        time.sleep(QUIET_PERIOD)
-        self.assertEqual(self.titled(PRINT_DIALOG_TITLE), [], "a second print dialog")
+        shell.cancel_the_one_print_dialog()
 
     def session_cookie(self):
         cookies = {r["cookies"] for r in self.desktop.page_requests() if r["path"] == "/erp"}
