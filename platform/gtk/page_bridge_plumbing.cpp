@@ -68,33 +68,25 @@ class StreamBody final : public UnreadBody {
   };
   static constexpr gsize PIECE_BYTES = 1024 * 1024;
 
-  // Where the next read goes, at most `most` bytes: the buffer grows by doubling when full, to
-  // no more than one byte over the cap (that byte tells a body over it).
-  static std::pair<std::uint8_t*, gsize> room(Reading* reading, gsize most) {
-    if (reading->filled == reading->body.size())
-      reading->body.resize(std::min(std::max(reading->body.size() * 2, reading->filled + most),
-                                    MAX_PROTOCOL_BODY_BYTES + 1));
-    return {reading->body.data() + reading->filled,
-            std::min<gsize>(reading->body.size() - reading->filled, most)};
-  }
-
+  // Reads the next piece into place. The buffer grows by doubling when full, to no more than
+  // one byte over the cap (that byte tells a body over it).
   static void next_piece(Reading* reading) {
-    auto [into, size] = room(reading, PIECE_BYTES);
-    g_input_stream_read_async(reading->stream, into, size, G_PRIORITY_DEFAULT, nullptr, on_piece,
-                              reading);
+    if (reading->filled == reading->body.size())
+      reading->body.resize(
+          std::min(std::max(reading->body.size() * 2, reading->filled + PIECE_BYTES),
+                   MAX_PROTOCOL_BODY_BYTES + 1));
+    const gsize size = std::min<gsize>(reading->body.size() - reading->filled, PIECE_BYTES);
+    g_input_stream_read_async(reading->stream, reading->body.data() + reading->filled, size,
+                              G_PRIORITY_DEFAULT, nullptr, on_piece, reading);
   }
   static void on_piece(GObject* source, GAsyncResult* result, gpointer data) {
     auto* reading = static_cast<Reading*>(data);
     const gssize read = g_input_stream_read_finish(G_INPUT_STREAM(source), result, nullptr);
     if (read < 0) return end(reading);  // unreadable: the request goes unanswered, and fails
-    if (!finished(reading, read)) next_piece(reading);
-  }
-  // Counts `read` more bytes; at the stream's end, or once the body is over the cap, hands the
-  // body on, ends the reading and answers true.
-  static bool finished(Reading* reading, gssize read) {
     reading->filled += static_cast<std::size_t>(read);
     const bool too_large = body_too_large(reading->filled);
-    if (read > 0 && !too_large) return false;
+    if (read > 0 && !too_large) return next_piece(reading);
+    // The stream's end, or a body over the cap: the body goes on, and the reading ends.
     if (too_large) {
       reading->body = {};
     } else {
@@ -102,7 +94,6 @@ class StreamBody final : public UnreadBody {
     }
     reading->done(std::move(reading->body), too_large);
     end(reading);
-    return true;
   }
   static void end(Reading* reading) {
     g_object_unref(reading->stream);
